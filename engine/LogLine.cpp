@@ -1,0 +1,14 @@
+#include "engine/LogLine.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+void LogLine(const LogSink& sink, std::string line) {
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  if (sink)
+    sink(line);
+}
+
+}  // namespace corvane

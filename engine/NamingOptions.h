@@ -1,0 +1,17 @@
+#pragma once
+
+namespace corvane {
+
+// The one record that steers a run; the options page keeps it equal to its controls.
+struct NamingOptions {
+  int Language = 0;  // 0 Russian, 1 English
+  bool AddAuthor = false;
+  bool Numbering = true;
+  bool FixCase = false;
+  bool DirAsAuthor = false;
+  bool ShortOnly = true;
+  bool TrackFromTags = false;
+  int TagOrder = 0;  // 0: ID3v1 first; any other value: ID3v2 first
+};
+
+}  // namespace corvane

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+namespace corvane {
+
+// Index of a text in both rows (Russian, English) of the text table.
+enum TextId : int {
+  TxtProcess = 0,
+  TxtProcessTab = 1,
+  TxtAboutTab = 2,
+  TxtSetupTab = 3,
+  TxtNumbered = 4,
+  TxtAddAuthor = 5,
+  TxtRecursive = 7,
+  TxtExample = 9,
+  TxtShortOnly = 10,
+  TxtFixCase = 11,
+  TxtSwitchLanguage = 12,
+  TxtFolderStarted = 16,
+  TxtTooLong = 17,
+  TxtRenamed = 18,
+  TxtRenameFailed = 19,
+  TxtNoTag = 20,
+  TxtCannotOpen = 21,
+  TxtReadmeFile = 23,
+  TxtNameGeneration = 24,
+  TxtAll = 25,
+  TxtClearLog = 26,
+  TxtReadThis = 27,
+  TxtDirAsAuthor = 28,
+  TxtAllSubfolders = 29,
+  TxtAllFiles = 30,
+  TxtAbort = 31,
+  TxtSearching = 32,
+  TxtSearchFailed = 33,
+  TxtTagOrder = 34,
+  TxtTrackFromTags = 35,
+};
+
+inline constexpr int kTextCount = 36;
+
+// The text of `id` in Windows-1251; language 1 is English, any other value Russian.
+const std::string& Text(int language, TextId id);
+
+}  // namespace corvane

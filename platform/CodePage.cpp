@@ -1,0 +1,91 @@
+#include "platform/CodePage.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace corvane::platform {
+namespace {
+
+struct ConverterCloser {
+  void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+// ICU converters keep state and are not shareable between threads; one per thread is cheap.
+UConverter& Cp1251() {
+  thread_local Converter conv = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    Converter c(ucnv_open("windows-1251", &status));
+    if (U_FAILURE(status))
+      throw std::runtime_error("ICU has no windows-1251 converter");
+    ucnv_setSubstChars(c.get(), "?", 1, &status);
+    return c;
+  }();
+  return *conv;
+}
+
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c >= 0x80)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string Utf16ToCp1251(std::u16string_view utf16) {
+  std::string out(utf16.size() + 1, '\0');
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter& conv = Cp1251();
+  ucnv_reset(&conv);
+  const int32_t n = ucnv_fromUChars(&conv, out.data(), static_cast<int32_t>(out.size()),
+                                    utf16.data(), static_cast<int32_t>(utf16.size()), &status);
+  if (U_FAILURE(status))
+    throw std::runtime_error("Windows-1251 conversion failed");
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+std::string Utf8ToCp1251(std::string_view utf8) {
+  if (IsAscii(utf8))
+    return std::string(utf8);
+  std::u16string wide(utf8.size() + 1, u'\0');
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  // U+FFFD stands in for each malformed sequence and then maps to '?'.
+  u_strFromUTF8WithSub(wide.data(), static_cast<int32_t>(wide.size()), &length, utf8.data(),
+                       static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+  if (U_FAILURE(status))
+    throw std::runtime_error("UTF-8 conversion failed");
+  wide.resize(static_cast<size_t>(length));
+  return Utf16ToCp1251(wide);
+}
+
+std::string Cp1251ToUtf8(std::string_view cp1251) {
+  if (IsAscii(cp1251))
+    return std::string(cp1251);
+  std::u16string wide(cp1251.size() + 1, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter& conv = Cp1251();
+  ucnv_reset(&conv);
+  const int32_t n = ucnv_toUChars(&conv, wide.data(), static_cast<int32_t>(wide.size()),
+                                  cp1251.data(), static_cast<int32_t>(cp1251.size()), &status);
+  if (U_FAILURE(status))
+    throw std::runtime_error("Windows-1251 conversion failed");
+  std::string out(static_cast<size_t>(n) * 3 + 1, '\0');
+  int32_t length = 0;
+  status = U_ZERO_ERROR;
+  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, wide.data(), n, 0xFFFD,
+                     nullptr, &status);
+  if (U_FAILURE(status))
+    throw std::runtime_error("UTF-8 conversion failed");
+  out.resize(static_cast<size_t>(length));
+  return out;
+}
+
+}  // namespace corvane::platform

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The program's texts are single-byte Windows-1251 strings; these convert at the edges
+// (disk names in UTF-8, screen texts, tag frames in Unicode encodings).
+namespace corvane::platform {
+
+// Characters that Windows-1251 lacks, and bytes that are not valid UTF-8, become '?'.
+std::string Utf8ToCp1251(std::string_view utf8);
+std::string Cp1251ToUtf8(std::string_view cp1251);
+// UTF-16 code units; unpaired surrogates and characters outside Windows-1251 become '?'.
+std::string Utf16ToCp1251(std::u16string_view utf16);
+
+}  // namespace corvane::platform
