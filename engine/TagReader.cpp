@@ -1,0 +1,125 @@
+#include "engine/TagReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "engine/FrameText.h"
+#include "engine/Trim.h"
+
+namespace corvane {
+namespace {
+
+using Bytes = std::span<const unsigned char>;
+
+constexpr std::int64_t kId3v1Size = 128;
+constexpr std::size_t kId3v1BodySize = 125;
+constexpr std::int64_t kId3v2HeaderSize = 10;
+constexpr std::size_t kWindowSize = 512;
+constexpr std::uint64_t kFrameHeaderSize = 10;
+// A frame is looked at only when its header, its encoding byte and one text byte fit.
+constexpr std::uint64_t kMinFrameLeft = 12;
+
+// The one way into parsed bytes: the part of [offset, offset + count) that lies inside
+// `bytes`, so no size field can reach past the buffer.
+Bytes Slice(Bytes bytes, std::uint64_t offset, std::uint64_t count) {
+  if (offset >= bytes.size())
+    return {};
+  return bytes.subspan(offset, std::min<std::uint64_t>(count, bytes.size() - offset));
+}
+
+// Unsigned big-endian number of up to 8 bytes; bytes missing from the slice count as absent.
+std::uint64_t BigEndian(Bytes bytes) {
+  std::uint64_t value = 0;
+  for (unsigned char b : bytes)
+    value = value << 8 | b;
+  return value;
+}
+
+bool StartsWith(Bytes bytes, std::string_view prefix) {
+  return bytes.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), bytes.begin(),
+                    [](char p, unsigned char b) { return static_cast<unsigned char>(p) == b; });
+}
+
+// Bytes of an ID3v1 field up to its first NUL, trimmed.
+std::string Id3v1Field(Bytes field) {
+  const auto end = std::find(field.begin(), field.end(), 0);
+  return Trim(std::string_view(reinterpret_cast<const char*>(field.data()),
+                               static_cast<std::size_t>(end - field.begin())));
+}
+
+}  // namespace
+
+TagResult ReadTags(platform::ByteSource& file, const NamingOptions& options) {
+  if (options.TagOrder == 0) {
+    TagResult v1 = ReadId3v1(file, options);
+    return v1.Found ? v1 : ReadId3v2(file, options);
+  }
+  TagResult v2 = ReadId3v2(file, options);
+  return v2.Found ? v2 : ReadId3v1(file, options);
+}
+
+TagResult ReadId3v1(platform::ByteSource& file, const NamingOptions& options) {
+  const std::int64_t length = file.Size();
+  std::array<unsigned char, 3> marker{};
+  file.Seek(length - kId3v1Size);
+  file.Read(marker.data(), marker.size());
+  if (!StartsWith(marker, "TAG"))
+    return {};
+
+  std::array<unsigned char, kId3v1BodySize> body{};
+  file.Seek(length - kId3v1Size + static_cast<std::int64_t>(marker.size()));
+  file.Read(body.data(), body.size());
+  const Bytes view(body);
+  TagResult result{.Found = true, .Info = {}};
+  result.Info.Title = Id3v1Field(Slice(view, 0, 30));
+  result.Info.Artist = Id3v1Field(Slice(view, 30, 30));
+  // ID3v1.1: a zero byte before the last comment byte makes that byte the track number.
+  if (options.TrackFromTags && body[122] == 0 && body[123] != 0)
+    result.Info.Track = std::to_string(body[123]);
+  return result;
+}
+
+TagResult ReadId3v2(platform::ByteSource& file, const NamingOptions& options) {
+  std::array<unsigned char, 4> header{};
+  file.Seek(0);
+  file.Read(header.data(), header.size());
+  if (!StartsWith(header, "ID3\x03"))
+    return {};
+
+  std::array<unsigned char, kWindowSize> window{};
+  file.Seek(kId3v2HeaderSize);
+  file.Read(window.data(), window.size());
+  TagResult result{.Found = true, .Info = {}};
+  result.Info.Title = FindFrameText("TIT2", window.data(), window.size());
+  result.Info.Artist = FindFrameText("TPE1", window.data(), window.size());
+  if (options.TrackFromTags)
+    result.Info.Track = FindFrameText("TRCK", window.data(), window.size());
+  return result;
+}
+
+std::string FindFrameText(const char (&id)[5], const unsigned char* window, std::size_t length) {
+  const Bytes bytes(window, window ? length : 0);
+  const std::string_view wanted(id, 4);
+  std::uint64_t position = 0;
+  std::uint64_t left = bytes.size();
+  while (left >= kMinFrameLeft) {
+    const Bytes header = Slice(bytes, position, kFrameHeaderSize);
+    const std::uint64_t size = BigEndian(Slice(header, 4, 4));
+    if (StartsWith(header, wanted)) {
+      const std::uint64_t textLength = size >= 1 ? size - 1 : 0;
+      const unsigned char encoding = Slice(bytes, position + kFrameHeaderSize, 1)[0];
+      return DecodeFrameText(encoding, Slice(bytes, position + kFrameHeaderSize + 1, textLength));
+    }
+    const std::uint64_t step = size + kFrameHeaderSize;  // 64 bits: no wraparound
+    if (step >= left)
+      return {};
+    position += step;
+    left -= step;
+  }
+  return {};
+}
+
+}  // namespace corvane

@@ -1,0 +1,82 @@
+#include "platform/File.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/IoError.h"
+
+namespace corvane::platform {
+namespace {
+
+IoError ErrnoError(int error) {
+  return IoError("I/O error " + std::to_string(error));
+}
+
+}  // namespace
+
+std::unique_ptr<InFile> InFile::Open(const std::string& path) {
+  // O_NONBLOCK keeps a FIFO named *.mp3 from hanging the run until a writer appears.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
+    return nullptr;
+  std::unique_ptr<InFile> file(new InFile(fd));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    return nullptr;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return nullptr;
+  return file;
+}
+
+InFile::InFile(int fd) : fd_(fd) {}
+
+InFile::~InFile() {
+  if (fd_ >= 0)
+    ::close(fd_);
+}
+
+std::int64_t InFile::Size() {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0)
+    throw ErrnoError(errno);
+  return st.st_size;
+}
+
+void InFile::Seek(std::int64_t position) {
+  // The system's "negative seek" error number, as the run-time library reports it.
+  if (position < 0)
+    throw IoError("I/O error 131");
+  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0)
+    throw ErrnoError(errno);
+}
+
+void InFile::Read(void* buffer, std::size_t count) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  while (count > 0) {
+    const ssize_t n = ::read(fd_, out, count);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      throw ErrnoError(errno);
+    }
+    if (n == 0)
+      throw IoError("Read beyond end of file");
+    out += n;
+    count -= static_cast<std::size_t>(n);
+  }
+}
+
+void InFile::Close() {
+  if (fd_ < 0)
+    return;
+  const int fd = fd_;
+  fd_ = -1;
+  // Linux releases the descriptor even when close fails, so it is never retried.
+  if (::close(fd) != 0)
+    throw ErrnoError(errno);
+}
+
+}  // namespace corvane::platform
