@@ -1,0 +1,83 @@
+#include "store/LogFile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "store/AtomicFile.h"
+#include "store/Descriptor.h"
+
+namespace corvane::store {
+namespace {
+
+// The bytes up to the first NUL; nullopt on any failure.
+std::optional<std::string> ReadUpToNul(const std::string& path) {
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+    return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return std::nullopt;
+    const std::string_view chunk(buffer, static_cast<std::size_t>(n));
+    const auto nul = chunk.find('\0');
+    bytes.append(chunk.substr(0, nul));
+    if (n == 0 || nul != std::string_view::npos)
+      return bytes;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitLogLines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\0'));
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const auto end = std::min(bytes.find_first_of("\r\n", start), bytes.size());
+    lines.emplace_back(bytes.substr(start, end - start));
+    start = end + 1;
+    if (end < bytes.size() && bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n')
+      ++start;
+  }
+  return lines;
+}
+
+std::optional<std::vector<std::string>> LoadLogFile(const std::string& path) {
+  const auto bytes = ReadUpToNul(path);
+  if (!bytes)
+    return std::nullopt;
+  return SplitLogLines(*bytes);
+}
+
+void TrimLog(std::vector<std::string>& lines) {
+  if (lines.size() > kLogLimit)
+    lines.erase(lines.begin(), lines.end() - kLogLimit);
+}
+
+bool SaveLogFile(const std::string& path, const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) {
+    std::string clean = line;
+    std::replace_if(
+        clean.begin(), clean.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; },
+        ' ');
+    out += clean + "\r\n";
+  }
+  try {
+    return ReplaceFile(path, out) == ReplaceResult::Replaced;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace corvane::store

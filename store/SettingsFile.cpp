@@ -1,0 +1,191 @@
+#include "store/SettingsFile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "store/AtomicFile.h"
+#include "store/Descriptor.h"
+
+namespace corvane::store {
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+// Cuts the settings lines out of the bytes as they arrive, so a large file is not read whole.
+class LineSplitter {
+ public:
+  void Feed(std::string_view bytes) {
+    for (char c : bytes) {
+      if (done_)
+        return;
+      Take(c);
+    }
+  }
+  bool Done() const { return done_; }
+  std::vector<std::string> Finish() {
+    if (!done_ && inLine_)
+      lines_.push_back(line_);
+    done_ = true;
+    return std::move(lines_);
+  }
+
+ private:
+  void Take(char c) {
+    if (afterCr_) {
+      afterCr_ = false;
+      if (c == '\n')
+        return;
+    }
+    if (c == kCtrlZ) {
+      Finish();
+      return;
+    }
+    if (c == '\r') {
+      lines_.push_back(line_);
+      line_.clear();
+      inLine_ = false;
+      afterCr_ = true;
+      done_ = lines_.size() == kSettingsLines;
+      return;
+    }
+    line_ += c;
+    inLine_ = true;
+  }
+
+  std::vector<std::string> lines_;
+  std::string line_;
+  bool inLine_ = false;
+  bool afterCr_ = false;
+  bool done_ = false;
+};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+// A folder whose name holds CR or Ctrl-Z cannot stand on one line: it would shift every
+// later line. Keep the part above the first such name instead.
+std::string StorableFolder(const std::string& folder) {
+  const auto bad = folder.find_first_of(std::string_view("\r\x1a", 2));
+  if (bad == std::string::npos)
+    return folder;
+  const auto slash = folder.rfind('/', bad);
+  if (slash == std::string::npos)
+    return "";
+  return slash == 0 ? "/" : folder.substr(0, slash);
+}
+
+std::string Flag(bool checked) {
+  return checked ? "1" : "0";
+}
+
+}  // namespace
+
+std::vector<std::string> SplitSettingsLines(std::string_view bytes) {
+  LineSplitter splitter;
+  splitter.Feed(bytes);
+  return splitter.Finish();
+}
+
+std::optional<std::vector<std::string>> ReadSettingsFile(const std::string& path) {
+  // Non-blocking, so a FIFO in the file's place cannot hang the start.
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+    return std::nullopt;
+  LineSplitter splitter;
+  char buffer[4096];
+  while (!splitter.Done()) {
+    const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      ThrowIoError(errno);
+    if (n == 0)
+      break;
+    splitter.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  }
+  return splitter.Finish();
+}
+
+std::optional<int> StrToInt(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ')
+    ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    negative = text[i++] == '-';
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i == text.size())
+    return std::nullopt;
+  const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
+  std::int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    const int digit = HexDigit(text[i]);
+    if (digit < 0 || digit >= base)
+      return std::nullopt;
+    value = value * base + digit;
+    if (value > limit)
+      return std::nullopt;
+  }
+  return static_cast<int>(negative ? -value : value);
+}
+
+bool SettingsFlag(std::string_view line) {
+  return !line.empty() && line[0] == '1';
+}
+
+int SettingsLanguage(std::string_view line) {
+  const auto value = StrToInt(line);
+  return value && (*value == 0 || *value == 1) ? *value : 0;
+}
+
+int SettingsTagIndex(std::string_view line) {
+  return StrToInt(line).value_or(0);
+}
+
+std::string FormatSettings(const StoredSettings& s) {
+  std::string drive;
+  if (s.Drive != '\0')
+    drive = (s.Drive >= 'A' && s.Drive <= 'Z') ? static_cast<char>(s.Drive - 'A' + 'a') : s.Drive;
+  const std::string lines[kSettingsLines] = {
+      drive,
+      StorableFolder(s.Folder),
+      Flag(s.Numbering),
+      Flag(s.AddAuthor),
+      Flag(s.FixCase),
+      Flag(s.Recurse),
+      Flag(s.ShortOnly),
+      Flag(s.DirAsAuthor),
+      std::to_string(s.Language),
+      Flag(s.TrackFromTags),
+      std::to_string(s.TagIndex),
+  };
+  std::string out;
+  for (const std::string& line : lines)
+    out += line + "\r\n";
+  return out;
+}
+
+bool SaveSettingsFile(const std::string& path, const StoredSettings& settings) {
+  return ReplaceFile(path, FormatSettings(settings)) == ReplaceResult::Replaced;
+}
+
+}  // namespace corvane::store

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane::store {
+
+// The settings file holds 11 lines, one per control, in this order.
+enum SettingsLine : int {
+  kDriveLine = 0,      // DriveComboBox: first character of the drive
+  kFolderLine,         // DirectoryListBox: the folder
+  kNumberingLine,      // NumCheckBox
+  kAddAuthorLine,      // AddAuthorCheckBox
+  kFixCaseLine,        // CaseCheckBox
+  kRecurseLine,        // RecurseCheckBox
+  kShortOnlyLine,      // ShotNameCheckBox
+  kDirAsAuthorLine,    // SubDirCheckBox
+  kLanguageLine,       // LangPanel: Language
+  kTrackFromTagsLine,  // TagNumCheckBox
+  kTagIndexLine,       // TagComboBox: selected index
+};
+inline constexpr int kSettingsLines = 11;
+
+// What the window stores at exit. Texts are Windows-1251 bytes, written as they are.
+struct StoredSettings {
+  char Drive = '/';
+  std::string Folder;
+  bool Numbering = true;
+  bool AddAuthor = false;
+  bool FixCase = false;
+  bool Recurse = false;
+  bool ShortOnly = true;
+  bool DirAsAuthor = false;
+  int Language = 0;
+  bool TrackFromTags = false;
+  int TagIndex = 0;  // -1 when the combo box has no selected item
+};
+
+// The first lines of the file, at most 11: a line ends at CR (an LF right after it is
+// skipped), a lone LF stays in the line's text, and a Ctrl-Z byte ends the file.
+// nullopt when the file is missing or cannot be opened (the window keeps its design-time
+// state). A failure while reading closes the file and throws IoError.
+std::optional<std::vector<std::string>> ReadSettingsFile(const std::string& path);
+// The same split applied to bytes already in memory.
+std::vector<std::string> SplitSettingsLines(std::string_view bytes);
+
+// The run-time library's string-to-integer rule: optional leading blanks, optional sign,
+// decimal digits, or hexadecimal digits after "$", "0x" or "0X". Anything after the digits
+// (trailing blanks included), no digits, or a value outside 32 bits: not an integer.
+std::optional<int> StrToInt(std::string_view text);
+
+// Line rules: a flag is checked when the line begins with '1'; a language that is not 0 or
+// 1 becomes 0; a tag index that is not an integer becomes 0, any integer is kept.
+bool SettingsFlag(std::string_view line);
+int SettingsLanguage(std::string_view line);
+int SettingsTagIndex(std::string_view line);
+
+// The 11 lines, each ended by CR LF.
+std::string FormatSettings(const StoredSettings& settings);
+
+// Replaces the file with FormatSettings(settings). Returns false, silently, when the file
+// cannot be created (read-only file, folder not writable). A failure while writing throws
+// IoError; the old file then stays as it was.
+bool SaveSettingsFile(const std::string& path, const StoredSettings& settings);
+
+}  // namespace corvane::store
