@@ -81,6 +81,17 @@ Bytes Id3v2(const std::vector<Bytes>& frames, int version, std::size_t padTo) {
   return out;
 }
 
+Bytes Utf16(std::u16string_view text, bool bigEndian) {
+  Bytes out;
+  for (char16_t unit : text) {
+    const auto hi = static_cast<unsigned char>(unit >> 8);
+    const auto lo = static_cast<unsigned char>(unit & 0xFF);
+    out.push_back(bigEndian ? hi : lo);
+    out.push_back(bigEndian ? lo : hi);
+  }
+  return out;
+}
+
 Bytes Audio(std::size_t size) {
   Bytes out(size);
   for (size_t i = 0; i < size; ++i)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane::test {
@@ -27,6 +28,9 @@ Bytes TextFrame(const std::string& id, const std::string& text, unsigned char en
 // 10-byte ID3v2 header of the given major version, then the frames, then zero padding up to
 // `padTo` bytes of the whole result (0: no padding).
 Bytes Id3v2(const std::vector<Bytes>& frames, int version = 3, std::size_t padTo = 0);
+
+// UTF-16 code units as bytes, big- or little-endian, without a byte-order mark.
+Bytes Utf16(std::u16string_view text, bool bigEndian);
 
 // Audio-looking filler of `size` bytes that holds neither "TAG" nor "ID3".
 Bytes Audio(std::size_t size);
