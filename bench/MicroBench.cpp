@@ -1,11 +1,15 @@
 // Micro-benchmarks of the routines a folder run spends its time in.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bench/Corpus.h"
 #include "engine/NameBuilder.h"
 #include "engine/TagReader.h"
+#include "platform/CodePage.h"
+#include "platform/Collator.h"
 #include "platform/MemorySource.h"
 
 namespace {
@@ -40,6 +44,50 @@ void BM_BuildName(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildName)->ArgName("FixCase")->Arg(0)->Arg(1);
+
+// Names as a music folder holds them: Latin and Cyrillic words, numbers, hyphens, apostrophes
+// and mixed case, in a scrambled order. Deterministic, so every run sorts the same list.
+std::vector<std::string> MixedNames(std::size_t count) {
+  static const char* const kWords[] = {"track", "Intro",     "don't", "Rock-n-Roll", "the",
+                                       "Fire",  "METALLICA", "live",  "AC_DC",       "Осень",
+                                       "ДДТ",   "что",       "такое", "Ёлка",        "ёжик",
+                                       "Кино",  "группа",    "крови", "Жить"};
+  constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
+  std::vector<std::string> words;
+  for (const char* w : kWords)
+    words.push_back(platform::Utf8ToCp1251(w));
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  std::vector<std::string> names(count);
+  for (std::string& name : names) {
+    name = std::to_string(next() % 100) + " - ";
+    for (std::uint32_t n = 1 + next() % 4; n > 0; --n)
+      name += words[next() % kWordCount] + (n > 1 ? " " : "");
+    name += " " + std::to_string(next() % 100000) + ".mp3";
+  }
+  return names;
+}
+
+// The run's sort with numbering on; arg 0: the root collation (C.UTF-8), arg 1: Russian.
+void BM_SortNames(benchmark::State& state) {
+  const platform::Collator collator(state.range(0) ? "ru_RU" : "");
+  const std::vector<std::string> names = MixedNames(100'000);
+  for (auto _ : state) {
+    std::vector<std::size_t> order = collator.SortedOrder(names);
+    benchmark::DoNotOptimize(order);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(names.size()));
+}
+BENCHMARK(BM_SortNames)->ArgName("ru")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What a collator costs to open (the locale's rules plus the word-sort tailoring).
+void BM_CollatorOpen(benchmark::State& state) {
+  for (auto _ : state) {
+    platform::Collator collator(state.range(0) ? "ru_RU" : "");
+    benchmark::DoNotOptimize(collator);
+  }
+}
+BENCHMARK(BM_CollatorOpen)->ArgName("ru")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
