@@ -41,7 +41,9 @@ class LineSplitter {
         return;
     }
     if (c == kCtrlZ) {
-      Finish();
+      if (inLine_)
+        lines_.push_back(line_);
+      done_ = true;
       return;
     }
     if (c == '\r') {
