@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "engine/NamingOptions.h"
+
+namespace corvane {
+
+// The new file name (no folder part, ending in ".mp3") from a file's tag texts: optional
+// number, optional author (the artist, or the folder's own name), the title; characters a
+// file name may not hold become '_', and FixCase capitalises each word. All texts are
+// Windows-1251. `number` is the track or the file's position; `count` the folder's list
+// size, which sets the number's width. Reads AddAuthor, DirAsAuthor, Numbering and FixCase.
+std::string BuildName(std::string_view title, std::string_view artist, std::string_view folder,
+                      std::string_view number, std::size_t count, const NamingOptions& options);
+
+}  // namespace corvane

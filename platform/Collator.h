@@ -1,0 +1,44 @@
+#pragma once
+
+#include <unicode/ucol.h>
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane::platform {
+
+// The locale-aware, case-insensitive order of names: the locale's collation at secondary
+// strength, with hyphen and apostrophe weighing only where the names are otherwise equal,
+// as in a Windows word sort. Texts are Windows-1251.
+class Collator {
+ public:
+  // `locale` is an ICU locale id; empty means the root collation.
+  explicit Collator(const std::string& locale);
+  // The user's collation locale, from LC_ALL, LC_COLLATE or LANG.
+  static Collator ForUserLocale();
+
+  int Compare(std::string_view a, std::string_view b) const;  // <0, 0, >0
+  std::string SortKey(std::string_view text) const;
+  // Indexes of `texts` in ascending order; each key is computed once.
+  std::vector<std::size_t> SortedOrder(const std::vector<std::string>& texts) const;
+
+ private:
+  struct Closer {
+    void operator()(UCollator* c) const { ucol_close(c); }
+  };
+  std::u16string Widen(std::string_view text) const;
+  std::unique_ptr<UCollator, Closer> collator_;
+  std::array<char16_t, 256> cp1251_{};
+};
+
+// The ICU locale id for a POSIX locale name: "ru_RU.UTF-8" gives "ru_RU"; "C", "POSIX",
+// "C.UTF-8" and "" give the root ("").
+std::string CollationLocale(std::string_view posixName);
+// The POSIX name that decides collation: the first non-empty of LC_ALL, LC_COLLATE, LANG.
+std::string UserCollationName();
+
+}  // namespace corvane::platform

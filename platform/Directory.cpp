@@ -1,0 +1,48 @@
+#include "platform/Directory.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvane::platform {
+
+std::unique_ptr<Directory> Directory::Open(const std::string& path) {
+  // Folder links are followed: the run treats a link to a folder as the folder.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<Directory>(new Directory(dir, FolderId{st.st_dev, st.st_ino}));
+}
+
+bool Directory::Next(DirEntry& entry) {
+  errno = 0;
+  const struct dirent* d = ::readdir(dir_.get());
+  if (!d)
+    return false;
+  entry.Name = d->d_name;
+  if (d->d_type == DT_DIR) {
+    entry.IsDirectory = true;
+  } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+    // Ask the target; a dangling link counts as a file.
+    struct stat st {};
+    entry.IsDirectory =
+        ::fstatat(::dirfd(dir_.get()), d->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+  } else {
+    entry.IsDirectory = false;
+  }
+  return true;
+}
+
+}  // namespace corvane::platform

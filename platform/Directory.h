@@ -1,0 +1,47 @@
+#pragma once
+
+#include <dirent.h>
+#include <sys/types.h>
+
+#include <compare>
+#include <memory>
+#include <string>
+
+namespace corvane::platform {
+
+// A folder's identity on disk, so that a run enters each real folder once.
+struct FolderId {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  auto operator<=>(const FolderId&) const = default;
+};
+
+struct DirEntry {
+  std::string Name;  // exact disk bytes
+  // True for a folder and for a link to one (the link's target decides).
+  bool IsDirectory = false;
+};
+
+// Enumerates one folder in the order the file system returns its entries, "." and ".."
+// included. The folder stays open until the object goes.
+class Directory {
+ public:
+  // Null when the enumeration cannot start (missing, not a folder, no permission).
+  static std::unique_ptr<Directory> Open(const std::string& path);
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+
+  // The next entry; false at the end (a read failure also ends the enumeration).
+  bool Next(DirEntry& entry);
+  FolderId Id() const { return id_; }
+
+ private:
+  struct Closer {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+  };
+  Directory(DIR* dir, FolderId id) : dir_(dir), id_(id) {}
+  std::unique_ptr<DIR, Closer> dir_;
+  FolderId id_;
+};
+
+}  // namespace corvane::platform

@@ -1,0 +1,103 @@
+#include "platform/Collator.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <optional>
+
+#include "platform/CodePage.h"
+
+namespace corvane::platform {
+namespace {
+
+// Sorts UTF-8 words through their Windows-1251 texts.
+std::vector<std::string> Sorted(const Collator& c, const std::vector<std::string>& utf8) {
+  std::vector<std::string> texts;
+  for (const std::string& w : utf8)
+    texts.push_back(Utf8ToCp1251(w));
+  std::vector<std::string> out;
+  for (std::size_t i : c.SortedOrder(texts))
+    out.push_back(Cp1251ToUtf8(texts[i]));
+  return out;
+}
+
+TEST(Collator, RootOrderIgnoresCaseAndAlmostIgnoresHyphenAndApostrophe) {
+  const Collator root("");
+  EXPECT_EQ(Sorted(root, {"d.mp3", "C.mp3", "b.mp3"}),
+            (std::vector<std::string>{"b.mp3", "C.mp3", "d.mp3"}));  // not code-point order
+  EXPECT_EQ(Sorted(root, {"cop", "co-op", "cob", "coop"}),
+            (std::vector<std::string>{"cob", "coop", "co-op", "cop"}));
+  EXPECT_EQ(Sorted(root, {"donu", "don't", "donr", "dont"}),
+            (std::vector<std::string>{"donr", "dont", "don't", "donu"}));
+  EXPECT_EQ(Sorted(root, {"10 b", "2 a", "1 c"}),
+            (std::vector<std::string>{"1 c", "10 b", "2 a"}));  // digits are not numbers
+  EXPECT_EQ(root.Compare("ABC", "abc"), 0);
+  EXPECT_EQ(root.Compare(Utf8ToCp1251("ЁЖ"), Utf8ToCp1251("ёж")), 0);
+  EXPECT_LT(root.Compare(Utf8ToCp1251("еж"), Utf8ToCp1251("ёж")), 0);  // a secondary difference
+  EXPECT_LT(root.Compare("a", "a-"), 0);
+  EXPECT_LT(root.Compare("", "a"), 0);
+  for (const char* w : {"", "x", "a-b", "\x01\xFF", "mixed \xC0 \xE0"}) {
+    const std::string key = root.SortKey(w);
+    EXPECT_EQ(key.find('\0'), std::string::npos) << w;  // keys compare as plain bytes
+  }
+}
+
+TEST(Collator, FollowsTheLocaleWordOrder) {
+  // Russian puts Cyrillic before Latin; the root puts Latin first.
+  const std::vector<std::string> words = {"Zebra", "яблоко", "apple", "Юла"};
+  EXPECT_EQ(Sorted(Collator("ru_RU"), words),
+            (std::vector<std::string>{"Юла", "яблоко", "apple", "Zebra"}));
+  EXPECT_EQ(Sorted(Collator(""), words),
+            (std::vector<std::string>{"apple", "Zebra", "Юла", "яблоко"}));
+  EXPECT_EQ(Sorted(Collator("ru_RU"), {"co-op", "coop", "cob"}),
+            (std::vector<std::string>{"cob", "coop", "co-op"}));
+  // An unknown locale falls back to the root order.
+  EXPECT_EQ(Sorted(Collator("xx_YY"), words), Sorted(Collator(""), words));
+}
+
+TEST(Collator, TakesTheLocaleFromTheEnvironment) {
+  const struct {
+    std::string posix, icu;
+  } rows[] = {
+      {"ru_RU.UTF-8", "ru_RU"},
+      {"de_DE@euro", "de_DE"},
+      {"en_US.ISO-8859-1@x", "en_US"},
+      {"ru", "ru"},
+      {"C", ""},
+      {"C.UTF-8", ""},
+      {"POSIX", ""},
+      {"", ""},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(CollationLocale(r.posix), r.icu) << r.posix;
+
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  };
+  std::vector<Saved> saved;
+  for (const char* v : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+    const char* old = getenv(v);
+    saved.push_back({v, old ? std::optional<std::string>(old) : std::nullopt});
+  }
+  setenv("LANG", "de_DE.UTF-8", 1);
+  setenv("LC_COLLATE", "ru_RU.UTF-8", 1);
+  setenv("LC_ALL", "", 1);
+  EXPECT_EQ(UserCollationName(), "ru_RU.UTF-8");
+  setenv("LC_ALL", "C.UTF-8", 1);
+  EXPECT_EQ(UserCollationName(), "C.UTF-8");
+  unsetenv("LC_ALL");
+  unsetenv("LC_COLLATE");
+  EXPECT_EQ(UserCollationName(), "de_DE.UTF-8");
+  unsetenv("LANG");
+  EXPECT_EQ(UserCollationName(), "");
+  for (const Saved& s : saved) {
+    if (s.value)
+      setenv(s.name, s.value->c_str(), 1);
+    else
+      unsetenv(s.name);
+  }
+}
+
+}  // namespace
+}  // namespace corvane::platform

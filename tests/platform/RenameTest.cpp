@@ -1,0 +1,159 @@
+#include "platform/Rename.h"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+
+#include "tests/support/Id3Fixture.h"
+
+namespace corvane::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder))
+    out.insert(e.path().filename().string());
+  return out;
+}
+
+ino_t Inode(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+  return st.st_ino;
+}
+
+TEST(RenameInFolder, RenamesAndKeepsTheContent) {
+  TempDir t;
+  const Bytes data = {1, 2, 3};
+  WriteFile(t.Path() / "track01.mp3", data);
+  // Names are bytes: a Cyrillic UTF-8 target and a source that is not UTF-8.
+  WriteFile(t.Path() / "\xFFold.mp3", {9});
+  EXPECT_TRUE(RenameInFolder(t.Folder(), "track01.mp3", "01 - \xD0\x9F.mp3"));
+  EXPECT_TRUE(RenameInFolder(t.Folder(), "\xFFold.mp3", "new.mp3"));
+  EXPECT_EQ(Names(t.Path()), (std::set<std::string>{"01 - \xD0\x9F.mp3", "new.mp3"}));
+  EXPECT_EQ(ReadFile(t.Path() / "01 - \xD0\x9F.mp3"), data);
+}
+
+TEST(RenameInFolder, NeverReplacesAnExistingEntry) {
+  TempDir t;
+  WriteFile(t.Path() / "a.mp3", {1});
+  WriteFile(t.Path() / "b.mp3", {2});
+  fs::create_symlink(t.Path() / "nowhere", t.Path() / "dangling.mp3");
+  fs::create_directory(t.Path() / "dir.mp3");
+  for (const char* target : {"b.mp3", "dangling.mp3", "dir.mp3"})
+    EXPECT_FALSE(RenameInFolder(t.Folder(), "a.mp3", target)) << target;
+  EXPECT_EQ(ReadFile(t.Path() / "a.mp3"), Bytes{1});
+  EXPECT_EQ(ReadFile(t.Path() / "b.mp3"), Bytes{2});
+  EXPECT_TRUE(fs::is_symlink(t.Path() / "dangling.mp3"));
+  EXPECT_EQ(Names(t.Path()).size(), 4u);
+}
+
+TEST(RenameInFolder, TheSameFileUnderItsOwnNameSucceedsUntouched) {
+  TempDir t;
+  WriteFile(t.Path() / "a.mp3", {1});
+  const ino_t before = Inode(t.Path() / "a.mp3");
+  EXPECT_TRUE(RenameInFolder(t.Folder(), "a.mp3", "a.mp3"));
+  EXPECT_EQ(Inode(t.Path() / "a.mp3"), before);
+  EXPECT_FALSE(RenameInFolder(t.Folder(), "missing.mp3", "missing.mp3"));
+}
+
+TEST(RenameInFolder, ChangesOnlyTheCase) {
+  TempDir t;
+  WriteFile(t.Path() / "song.mp3", {1});
+  EXPECT_TRUE(RenameInFolder(t.Folder(), "song.mp3", "Song.mp3"));
+  EXPECT_EQ(Names(t.Path()), std::set<std::string>{"Song.mp3"});
+}
+
+TEST(RenameInFolder, AnotherLinkOfTheSameFileKeepsItsNameTaken) {
+  // The path a case-only change takes on a case-insensitive file system: the target names the
+  // same file. Here it is a second hard link, so the target stays taken and nothing changes.
+  TempDir t;
+  WriteFile(t.Path() / "a.mp3", {1});
+  fs::create_hard_link(t.Path() / "a.mp3", t.Path() / "b.mp3");
+  EXPECT_FALSE(RenameInFolder(t.Folder(), "a.mp3", "b.mp3"));
+  EXPECT_EQ(Names(t.Path()), (std::set<std::string>{"a.mp3", "b.mp3"}));
+}
+
+TEST(RenameInFolder, RefusesInvalidNamesAndMissingFiles) {
+  TempDir t;
+  WriteFile(t.Path() / "a.mp3", {1});
+  const struct {
+    std::string folder, from, to;
+  } rows[] = {
+      {t.Folder(), "a.mp3", ""},
+      {t.Folder(), "a.mp3", "x/y.mp3"},
+      {t.Folder(), "a.mp3", "../a.mp3"},
+      {t.Folder(), "a.mp3", "a\tb.mp3"},
+      {t.Folder(), "a.mp3", "\x1F.mp3"},
+      {t.Folder(), "a.mp3", std::string("a\0b.mp3", 7)},
+      {t.Folder(), "a.mp3", "."},
+      {t.Folder(), "a.mp3", ".."},
+      {t.Folder(), "a.mp3", std::string(252, 'x') + ".mp3"},  // 256 bytes
+      {t.Folder(), "missing.mp3", "b.mp3"},
+      {t.Folder(), "", "b.mp3"},
+      {t.Folder() + "missing/", "a.mp3", "b.mp3"},
+  };
+  for (const auto& r : rows)
+    EXPECT_FALSE(RenameInFolder(r.folder, r.from, r.to)) << "[" << r.from << "]>[" << r.to << "]";
+  EXPECT_EQ(Names(t.Path()), std::set<std::string>{"a.mp3"});
+  EXPECT_TRUE(RenameInFolder(t.Folder(), "a.mp3", std::string(251, 'x') + ".mp3"));  // 255 bytes
+}
+
+// A file system without RENAME_NOREPLACE, and one with neither that nor hard links.
+int NoRenameNoReplace(int, const char*, const char*) {
+  errno = EINVAL;
+  return -1;
+}
+int NoLink(int, const char*, const char*) {
+  errno = EPERM;
+  return -1;
+}
+int unlinkCalls = 0;
+int FailFirstUnlink(int dirFd, const char* name) {
+  if (unlinkCalls++ == 0) {
+    errno = EACCES;
+    return -1;
+  }
+  return SystemRenameCalls().Unlink(dirFd, name);
+}
+
+TEST(RenameInFolder, FallsBackWhereTheFileSystemLacksNoReplace) {
+  const RenameCalls& sys = SystemRenameCalls();
+  const RenameCalls linkUnlink{NoRenameNoReplace, sys.Link, sys.Unlink, sys.Rename};
+  const RenameCalls plainRename{NoRenameNoReplace, NoLink, sys.Unlink, sys.Rename};
+  for (const RenameCalls* calls : {&linkUnlink, &plainRename}) {
+    SCOPED_TRACE(calls == &linkUnlink ? "link and unlink" : "plain rename");
+    TempDir t;
+    WriteFile(t.Path() / "a.mp3", {1});
+    WriteFile(t.Path() / "taken.mp3", {2});
+    EXPECT_FALSE(RenameInFolder(t.Folder(), "a.mp3", "taken.mp3", *calls));
+    EXPECT_EQ(ReadFile(t.Path() / "taken.mp3"), Bytes{2});
+    EXPECT_TRUE(RenameInFolder(t.Folder(), "a.mp3", "b.mp3", *calls));
+    EXPECT_TRUE(RenameInFolder(t.Folder(), "b.mp3", "B.mp3", *calls));
+    EXPECT_EQ(Names(t.Path()), (std::set<std::string>{"B.mp3", "taken.mp3"}));
+    EXPECT_EQ(ReadFile(t.Path() / "B.mp3"), Bytes{1});
+  }
+}
+
+TEST(RenameInFolder, AFailedUnlinkLeavesOnlyTheOldName) {
+  const RenameCalls& sys = SystemRenameCalls();
+  const RenameCalls calls{NoRenameNoReplace, sys.Link, FailFirstUnlink, sys.Rename};
+  TempDir t;
+  WriteFile(t.Path() / "a.mp3", {1});
+  unlinkCalls = 0;
+  EXPECT_FALSE(RenameInFolder(t.Folder(), "a.mp3", "b.mp3", calls));
+  EXPECT_EQ(Names(t.Path()), std::set<std::string>{"a.mp3"});
+  EXPECT_EQ(ReadFile(t.Path() / "a.mp3"), Bytes{1});
+}
+
+}  // namespace
+}  // namespace corvane::platform
