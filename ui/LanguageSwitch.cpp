@@ -1,0 +1,37 @@
+#include "ui/MainFrm.h"
+#include "ui/ScreenText.h"
+#include "ui_MainFrm.h"
+
+namespace corvane {
+
+void TMainForm::LangPanelClick(bool fromUser) {
+  if (fromUser)
+    options_.Language = options_.Language == 0 ? 1 : 0;
+
+  QTabWidget* pages = ui_->PageControl;
+  ui_->ProcessBitBtn->setText(Caption(TxtProcess));
+  pages->setTabText(pages->indexOf(ui_->ProcessTabSheet), Caption(TxtProcessTab));
+  pages->setTabText(pages->indexOf(ui_->AboutTabSheet), Caption(TxtAboutTab));
+  pages->setTabText(pages->indexOf(ui_->SetupTabSheet), Caption(TxtSetupTab));
+  ui_->NumCheckBox->setText(Caption(TxtNumbered));
+  ui_->AddAuthorCheckBox->setText(Caption(TxtAddAuthor));
+  ui_->RecurseCheckBox->setText(Caption(TxtRecursive));
+  ui_->ExampleLabel->setText(Caption(TxtExample));
+  ui_->ShotNameCheckBox->setText(Caption(TxtShortOnly));
+  ui_->CaseCheckBox->setText(Caption(TxtFixCase));
+  ui_->LangPanel->setText(Caption(TxtSwitchLanguage));
+  ui_->NameGenGroupBox->setTitle(Caption(TxtNameGeneration));
+  ui_->AllCheckBox->setText(Caption(TxtAll));
+  ui_->ClearLogPanel->setText(Caption(TxtClearLog));
+  ui_->ReadmePanel->setText(Caption(TxtReadThis));
+  ui_->SubDirCheckBox->setText(Caption(TxtDirAsAuthor));
+  ui_->AbortPanel->setText(Caption(TxtAbort));
+  ui_->TagLabel->setText(Caption(TxtTagOrder));
+  ui_->TagNumCheckBox->setText(Caption(TxtTrackFromTags));
+
+  // Labels size themselves to their text.
+  ui_->ExampleLabel->adjustSize();
+  ui_->TagLabel->adjustSize();
+}
+
+}  // namespace corvane

@@ -1,0 +1,207 @@
+#include "ui/MainFrm.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "ui/ScreenText.h"
+#include "ui/WindowLifecycle.h"
+#include "ui_MainFrm.h"
+
+namespace corvane {
+namespace {
+
+constexpr int kClientWidth = 535;
+constexpr int kClientHeight = 364;
+constexpr int kPageControlHeight = 281;
+constexpr int kProtoPanelHeight = 57;
+constexpr int kFilePanelWidth = 280;
+constexpr int kSmallestPane = 31;  // the splitters' panes stay above 30 pixels
+
+QIcon ApplicationIcon() {
+  const QIcon icon = QApplication::windowIcon();
+  return icon.isNull() ? QIcon(QStringLiteral(":/icons/corvane.svg")) : icon;
+}
+
+void UseColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);
+  widget->setPalette(palette);
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QString sideFolder, QWidget* parent)
+    : QWidget(parent),
+      ui_(std::make_unique<Ui::TMainForm>()),
+      sideFolder_(sideFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                       : std::move(sideFolder)) {
+  ui_->setupUi(this);
+  LayOut();
+  Wire();
+  Guard([this] { FormCreate(); });
+}
+
+TMainForm::~TMainForm() {
+  Guard([this] { FormDestroy(); });
+}
+
+QString TMainForm::SideFile(const QString& extension) const {
+  const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+  return sideFolder_ + QLatin1Char('/') + name + extension;
+}
+
+QString TMainForm::Caption(TextId id) const {
+  return ScreenText(options_.Language, id);
+}
+
+void TMainForm::LogLine(const std::string& line) {
+  ui_->ProtoListBox->addItem(ScreenText(line));
+}
+
+LogSink TMainForm::Log() {
+  return [this](const std::string& line) { LogLine(line); };
+}
+
+// What the form description cannot say: the file list fills FieldPanel while AbortPanel floats
+// above it, the colours, the splitters' first sizes and the window's place.
+void TMainForm::LayOut() {
+  auto* field = new QVBoxLayout(ui_->FieldPanel);
+  field->setContentsMargins(ui_->FieldPanel->frameWidth(), ui_->FieldPanel->frameWidth(),
+                            ui_->FieldPanel->frameWidth(), ui_->FieldPanel->frameWidth());
+  field->addWidget(ui_->CheckListBox);
+  ui_->AbortPanel->raise();
+
+  const QPalette& base = palette();
+  ui_->FieldPanel->setAutoFillBackground(true);
+  UseColour(ui_->FieldPanel, QPalette::Window, base.color(QPalette::Base));
+  ui_->AbortPanel->setAutoFillBackground(true);
+  UseColour(ui_->AbortPanel, QPalette::Window, Qt::red);
+  UseColour(ui_->ProtoListBox, QPalette::Base, base.color(QPalette::Window));
+  UseColour(ui_->ExampleEdit, QPalette::Base, base.color(QPalette::Window));
+
+  for (QLabel* label : std::initializer_list<QLabel*>{
+           ui_->TagLabel, ui_->ExampleLabel, ui_->NameLabel, ui_->FirmLabel, ui_->AuthorLabel,
+           ui_->UrlLabel, ui_->MailLabel})
+    label->adjustSize();
+
+  setWindowIcon(ApplicationIcon());
+  resize(kClientWidth, kClientHeight);
+  ui_->PageControl->setMinimumHeight(kSmallestPane);
+  ui_->ProtoPanel->setMinimumHeight(kSmallestPane);
+  ui_->DirPanel->setMinimumWidth(kSmallestPane);
+  ui_->FilePanel->setMinimumWidth(kSmallestPane);
+  ui_->ProtoSplitter->setStretchFactor(0, 1);
+  ui_->ProtoSplitter->setStretchFactor(1, 0);
+  ui_->FileSplitter->setStretchFactor(0, 1);
+  ui_->FileSplitter->setStretchFactor(1, 0);
+  layout()->activate();
+  ui_->ProtoSplitter->setSizes({kPageControlHeight, kProtoPanelHeight});
+  const int tabWidth = ui_->ProcessTabSheet->width();
+  ui_->FileSplitter->setSizes(
+      {tabWidth - kFilePanelWidth - ui_->FileSplitter->handleWidth(), kFilePanelWidth});
+
+  if (const QScreen* where = screen())
+    move(where->availableGeometry().center() - rect().center());
+}
+
+// The window's event table. FormCreate runs at the end of the constructor, FormResize from
+// resizeEvent and FormDestroy from the destructor; the rest are connected here.
+void TMainForm::Wire() {
+  lifecycle_ =
+      new WindowLifecycle(this, {
+                                    .Show = [this] { Guard([this] { FormShow(); }); },
+                                    .Activate = [this] { Guard([this] { FormActivate(); }); },
+                                    .Close = [this] { Guard([this] { FormClose(); }); },
+                                });
+  for (Splitter* splitter : std::initializer_list<Splitter*>{ui_->ProtoSplitter, ui_->FileSplitter})
+    splitter->SetCanResize([this](int newSize) {
+      bool accept = false;
+      Guard([&] { accept = ProtoSplitterCanResize(newSize); });
+      return accept;
+    });
+  On(ui_->ProcessPanel, &Panel::resized, &TMainForm::ProcessPanelResize);
+  On(ui_->DriveComboBox, &DriveComboBox::changed, &TMainForm::DriveComboBoxChange);
+  On(ui_->DirectoryListBox, &DirectoryListBox::changed, &TMainForm::RecurseCheckBoxClick);
+  On(ui_->RecurseCheckBox, &QCheckBox::toggled, &TMainForm::RecurseCheckBoxClick);
+  On(ui_->AllCheckBox, &QCheckBox::toggled, &TMainForm::AllCheckBoxClick);
+  On(ui_->CheckListBox, &QListWidget::currentRowChanged, &TMainForm::CheckListBoxClick);
+  On(ui_->CheckListBox, &QListWidget::itemChanged, &TMainForm::CheckListBoxClickCheck);
+  On(ui_->AbortPanel, &PanelButton::clicked, &TMainForm::AbortPanelClick);
+  On(ui_->ProcessBitBtn, &QPushButton::clicked, &TMainForm::ProcessBitBtnClick);
+  On(ui_->ShotNameCheckBox, &QCheckBox::toggled, &TMainForm::ShotNameCheckBoxClick);
+  On(ui_->NumCheckBox, &QCheckBox::toggled, &TMainForm::NumCheckBoxClick);
+  On(ui_->AddAuthorCheckBox, &QCheckBox::toggled, &TMainForm::AddAuthorCheckBoxClick);
+  On(ui_->SubDirCheckBox, &QCheckBox::toggled, &TMainForm::SubDirCheckBoxClick);
+  On(ui_->CaseCheckBox, &QCheckBox::toggled, &TMainForm::CaseCheckBoxClick);
+  On(ui_->TagNumCheckBox, &QCheckBox::toggled, &TMainForm::CaseCheckBoxClick);
+  On(ui_->TagComboBox, &QComboBox::activated, &TMainForm::CaseCheckBoxClick);
+  On(ui_->LangPanel, &PanelButton::clicked, [this] { LangPanelClick(true); });
+  On(ui_->ClearLogPanel, &PanelButton::clicked, &TMainForm::ClearLogPanelClick);
+  On(ui_->ReadmePanel, &PanelButton::clicked, &TMainForm::ReadmePanelClick);
+  On(ui_->UrlLabel, &LinkLabel::clicked, &TMainForm::UrlLabelClick);
+  On(ui_->MailLabel, &LinkLabel::clicked, &TMainForm::MailLabelClick);
+  for (PanelButton* panel : std::initializer_list<PanelButton*>{
+           ui_->AbortPanel, ui_->LangPanel, ui_->ClearLogPanel, ui_->ReadmePanel}) {
+    connect(panel, &PanelButton::mouseDown, this, [this, panel](Qt::MouseButton button) {
+      Guard([&] { AbortPanelMouseDown(panel, button); });
+    });
+    connect(panel, &PanelButton::mouseUp, this,
+            [this, panel] { Guard([&] { AbortPanelMouseUp(panel); }); });
+  }
+  // A press on a row makes it current (and so runs CheckListBoxClick) before its mark toggles.
+  ui_->CheckListBox->viewport()->installEventFilter(this);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui_->CheckListBox->viewport() && event->type() == QEvent::MouseButtonPress) {
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    const QModelIndex row = ui_->CheckListBox->indexAt(at);
+    if (row.isValid() && row != ui_->CheckListBox->currentIndex())
+      ui_->CheckListBox->setCurrentIndex(row);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Guard([this] { FormResize(); });
+}
+
+void TMainForm::FormCreate() {
+  ui_->LogoImage->setPixmap(ApplicationIcon().pixmap(ui_->LogoImage->size()));
+  ui_->TagComboBox->setCurrentIndex(0);
+}
+
+void TMainForm::FormResize() {
+  ProcessPanelResize();
+}
+
+bool TMainForm::ProtoSplitterCanResize(int newSize) {
+  return newSize > 30;
+}
+
+void TMainForm::ProcessPanelResize() {
+  QPushButton* button = ui_->ProcessBitBtn;
+  button->move(ui_->ProcessPanel->width() - button->width() - 2, button->y());
+}
+
+// A drive that cannot be opened leaves the folder tree where it was; the picker keeps the
+// new drive, which the settings file then stores.
+void TMainForm::DriveComboBoxChange() {
+  ui_->DirectoryListBox->SetDrive(ui_->DriveComboBox->Drive());
+}
+
+void TMainForm::AbortPanelMouseDown(Panel* sender, Qt::MouseButton button) {
+  if (button == Qt::LeftButton)
+    sender->SetBevel(Panel::Bevel::Lowered);
+}
+
+void TMainForm::AbortPanelMouseUp(Panel* sender) {
+  sender->SetBevel(Panel::Bevel::Raised);
+}
+
+}  // namespace corvane

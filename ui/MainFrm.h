@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "engine/LogLine.h"
+#include "engine/NamingOptions.h"
+#include "engine/TextTable.h"
+#include "ui/FailureDisplay.h"
+
+namespace Ui {
+class TMainForm;
+}
+
+namespace corvane {
+
+class Panel;
+class WindowLifecycle;
+
+// The program's one window. Handlers are named after the control and event they answer and
+// bring dependent state up to date by calling one another; Wire() connects them.
+class TMainForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `sideFolder` holds the settings, log and read-me files; empty: the executable's folder.
+  explicit TMainForm(QString sideFolder = {}, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  NamingOptions& Options() { return options_; }
+  // A file beside the executable, named after it: SideFile(".ini") is the settings file.
+  QString SideFile(const QString& extension) const;
+  QString SideFolder() const { return sideFolder_; }
+  // The text of `id` in the current language, for the screen.
+  QString Caption(TextId id) const;
+  // Appends one Windows-1251 line to the activity log (ProtoListBox).
+  void LogLine(const std::string& line);
+  // A sink that appends to the activity log, for the folder run.
+  LogSink Log();
+
+  // Runs one event's work; a failure it raises goes to the failure display and the event
+  // loop goes on. Every entry point of the window runs through here.
+  template <class F>
+  void Guard(F&& work) noexcept;
+
+  // Window (lifecycle and geometry)
+  void FormCreate();
+  void FormShow();
+  void FormActivate();
+  void FormClose();
+  void FormDestroy();
+  void FormResize();
+  bool ProtoSplitterCanResize(int newSize);
+  void ProcessPanelResize();
+  void DriveComboBoxChange();
+  void AbortPanelMouseDown(Panel* sender, Qt::MouseButton button);
+  void AbortPanelMouseUp(Panel* sender);
+
+  // Processing page: folder and file list
+  void RecurseCheckBoxClick();
+  void AllCheckBoxClick();
+  void CheckListBoxClick();
+  void CheckListBoxClickCheck();  // a check mark changed, by mouse or key
+  void AbortPanelClick();
+  void ProcessBitBtnClick();
+  void ShowFieldText(const QString& text);
+  bool ScanFolder(const QString& folder);
+
+  // Options page
+  void ShotNameCheckBoxClick();
+  void NumCheckBoxClick();
+  void AddAuthorCheckBoxClick();
+  void SubDirCheckBoxClick();
+  void CaseCheckBoxClick();
+
+  // Texts; `fromUser` is a click on LangPanel, which switches the language first.
+  void LangPanelClick(bool fromUser);
+  void ClearLogPanelClick();
+
+  // About page
+  void UrlLabelClick();
+  void MailLabelClick();
+  void ReadmePanelClick();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void LayOut();
+  void Wire();
+  template <class Sender, class Signal, class Handler>
+  void On(Sender* sender, Signal signal, Handler handler);
+
+  std::unique_ptr<Ui::TMainForm> ui_;
+  NamingOptions options_;
+  bool ScanRunning = false;
+  QString sideFolder_;
+  WindowLifecycle* lifecycle_ = nullptr;  // owned by this window
+};
+
+template <class F>
+void TMainForm::Guard(F&& work) noexcept {
+  try {
+    std::forward<F>(work)();
+  } catch (const std::exception& failure) {
+    ShowFailure(this, failure.what());
+  } catch (...) {
+    ShowFailure(this, "Unknown failure");
+  }
+}
+
+template <class Sender, class Signal, class Handler>
+void TMainForm::On(Sender* sender, Signal signal, Handler handler) {
+  connect(sender, signal, this, [this, handler] {
+    Guard([&] {
+      if constexpr (std::is_member_function_pointer_v<Handler>)
+        (this->*handler)();
+      else
+        handler();
+    });
+  });
+}
+
+}  // namespace corvane

@@ -1,0 +1,59 @@
+#include "ui/Splitter.h"
+
+#include <QMouseEvent>
+
+namespace corvane {
+
+Splitter::Splitter(QWidget* parent) : QSplitter(parent) {
+  setChildrenCollapsible(false);
+}
+
+Splitter::Splitter(Qt::Orientation orientation, QWidget* parent) : QSplitter(orientation, parent) {
+  setChildrenCollapsible(false);
+}
+
+QSplitterHandle* Splitter::createHandle() {
+  return new SplitterHandle(orientation(), this);
+}
+
+SplitterHandle::SplitterHandle(Qt::Orientation orientation, Splitter* parent)
+    : QSplitterHandle(orientation, parent), splitter_(parent) {}
+
+int SplitterHandle::Pick(QPoint point) const {
+  return orientation() == Qt::Horizontal ? point.x() : point.y();
+}
+
+void SplitterHandle::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton)
+    return;
+  dragging_ = true;
+  grabOffset_ = Pick(event->position().toPoint());
+}
+
+void SplitterHandle::mouseMoveEvent(QMouseEvent* event) {
+  if (dragging_ && (event->buttons() & Qt::LeftButton))
+    MoveTo(event->globalPosition());
+}
+
+void SplitterHandle::mouseReleaseEvent(QMouseEvent* event) {
+  if (!dragging_ || event->button() != Qt::LeftButton)
+    return;
+  MoveTo(event->globalPosition());
+  dragging_ = false;
+}
+
+void SplitterHandle::MoveTo(QPointF globalPosition) {
+  const int index = splitter_->indexOf(this);
+  QWidget* pane = splitter_->widget(index);
+  if (!pane)
+    return;
+  const int position = Pick(splitter_->mapFromGlobal(globalPosition.toPoint())) - grabOffset_;
+  const QRect paneRect = pane->geometry();
+  const int farEdge = Pick(paneRect.bottomRight()) + 1;
+  const int newSize = farEdge - position - splitter_->handleWidth();
+  // A refused size leaves the handle where it was, as the window's rule wants.
+  if (splitter_->Accepts(newSize))
+    moveSplitter(position);
+}
+
+}  // namespace corvane
