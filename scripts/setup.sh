@@ -12,6 +12,7 @@ packages=(
   clang-format                    # formatting check
   xvfb xdotool x11-utils imagemagick  # tests of the real window under a virtual X server
   util-linux                      # setpriv, for permission tests run as root
+  desktop-file-utils              # checks the installed desktop entry
 )
 
 missing=()

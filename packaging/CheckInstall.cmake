@@ -1,0 +1,43 @@
+# Installs the build into a fresh prefix and checks that every file lands where the program
+# and the desktop look for it.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+
+set(expected
+  bin/corvane
+  share/corvane/ReadMeRus.txt
+  share/corvane/ReadMeEng.txt
+  share/applications/corvane.desktop
+  share/icons/hicolor/scalable/apps/corvane.svg)
+foreach(path IN LISTS expected)
+  if(NOT EXISTS ${PREFIX}/${path})
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+endforeach()
+
+file(STRINGS ${PREFIX}/share/applications/corvane.desktop entry ENCODING UTF-8)
+foreach(line "Name=Corvane" "Exec=corvane" "Icon=corvane" "Categories=AudioVideo;Audio;Utility;")
+  list(FIND entry "${line}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "corvane.desktop lacks ${line}")
+  endif()
+endforeach()
+
+if(VALIDATE)
+  execute_process(COMMAND ${VALIDATE} ${PREFIX}/share/applications/corvane.desktop
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "desktop-file-validate: ${out}")
+  endif()
+endif()
+
+# The read-me files are UTF-8 text, as the desktop's text viewer reads them.
+file(STRINGS ${PREFIX}/share/corvane/ReadMeRus.txt russian ENCODING UTF-8 REGEX "Обработать")
+if(NOT russian)
+  message(FATAL_ERROR "ReadMeRus.txt holds no UTF-8 Russian text")
+endif()
+file(REMOVE_RECURSE ${PREFIX})
