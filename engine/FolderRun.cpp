@@ -1,0 +1,155 @@
+#include "engine/FolderRun.h"
+
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "engine/Mp3Name.h"
+#include "engine/NameBuilder.h"
+#include "engine/TagReader.h"
+#include "engine/TextTable.h"
+#include "engine/Trim.h"
+#include "platform/CodePage.h"
+#include "platform/Collator.h"
+#include "platform/Directory.h"
+#include "platform/File.h"
+#include "platform/Rename.h"
+
+namespace corvane {
+namespace {
+
+// A listed file: its exact disk bytes, and the Windows-1251 text logged and named from.
+struct ListedName {
+  std::string Disk;
+  std::string Text;
+};
+
+// Texts in a log line end at a NUL, as a C string would show them.
+std::string Shown(const std::string& text) {
+  return text.substr(0, text.find('\0'));
+}
+
+// The track number as given in the tag: "3/12" gives "3".
+std::string TrackNumber(const std::string& track) {
+  std::string t = Trim(track);
+  std::size_t cut = t.find('/');
+  if (cut == std::string::npos)
+    cut = t.find('\\');
+  if (cut != std::string::npos)
+    t = Trim(t.substr(0, cut));
+  return t;
+}
+
+class FolderRun {
+ public:
+  FolderRun(const NamingOptions& options, const LogSink& log) : options_(options), log_(log) {}
+
+  void Process(const std::string& folder, bool recursive, const SelectionList* selection) {
+    const std::unique_ptr<platform::Directory> dir = platform::Directory::Open(folder);
+    if (!dir || !visited_.insert(dir->Id()).second)
+      return;
+    const std::string folderText = platform::Utf8ToCp1251(folder);
+    Log(Text(TxtFolderStarted) + " [" + folderText + "]");
+    std::vector<ListedName> names =
+        selection ? Selected(*selection) : Enumerate(*dir, folder, recursive);
+    if (options_.Numbering)
+      names = Sorted(std::move(names));
+    for (std::size_t k = 0; k < names.size(); ++k)
+      ProcessFile(folder, folderText, names[k], k + 1, names.size());
+  }
+
+ private:
+  const std::string& Text(TextId id) const { return corvane::Text(options_.Language, id); }
+  void Log(std::string line) const { LogLine(log_, std::move(line)); }
+
+  static std::vector<ListedName> Selected(const SelectionList& selection) {
+    std::vector<ListedName> names;
+    for (const SelectionItem& item : selection) {
+      if (item.Checked)
+        names.push_back({item.DiskName, platform::Utf8ToCp1251(item.DiskName)});
+    }
+    return names;
+  }
+
+  // Subfolders are processed completely, in enumeration order, before this folder's files.
+  std::vector<ListedName> Enumerate(platform::Directory& dir, const std::string& folder,
+                                    bool recursive) {
+    std::vector<ListedName> names;
+    platform::DirEntry entry;
+    while (dir.Next(entry)) {
+      if (entry.IsDirectory) {
+        if (recursive && entry.Name != "." && entry.Name != "..")
+          Process(folder + entry.Name + "/", recursive, nullptr);
+      } else if (IsMp3Name(entry.Name)) {
+        names.push_back({entry.Name, platform::Utf8ToCp1251(entry.Name)});
+      }
+    }
+    return names;
+  }
+
+  std::vector<ListedName> Sorted(std::vector<ListedName> names) {
+    if (!collator_)
+      collator_.emplace(platform::Collator::ForUserLocale());
+    std::vector<std::string> texts;
+    texts.reserve(names.size());
+    for (const ListedName& n : names)
+      texts.push_back(n.Text);
+    std::vector<ListedName> sorted;
+    sorted.reserve(names.size());
+    for (std::size_t i : collator_->SortedOrder(texts))
+      sorted.push_back(std::move(names[i]));
+    return sorted;
+  }
+
+  std::optional<TagResult> ReadFileTags(const std::string& path) const {
+    std::unique_ptr<platform::InFile> file = platform::InFile::Open(path);
+    if (!file)
+      return std::nullopt;
+    TagResult tags = ReadTags(*file, options_);  // an IoError ends the run; the file closes
+    file->Close();
+    return tags;
+  }
+
+  void ProcessFile(const std::string& folder, const std::string& folderText, const ListedName& name,
+                   std::size_t position, std::size_t count) const {
+    std::optional<TagResult> tags = ReadFileTags(folder + name.Disk);
+    if (!tags) {
+      Log(Text(TxtCannotOpen) + " [" + name.Text + "]");
+      return;
+    }
+    TagInfo& info = tags->Info;
+    if (!tags->Found) {
+      Log("[" + name.Text + "] " + Text(TxtNoTag));
+      info = TagInfo{};
+    }
+    if (info.Title.empty() && info.Artist.empty())
+      return;
+    if (options_.ShortOnly && name.Text.size() > info.Title.size() + 4) {
+      Log(Text(TxtTooLong) + " [" + name.Text + "]>[" + Shown(info.Title) + "]");
+      return;
+    }
+    std::string number = options_.TrackFromTags ? TrackNumber(info.Track) : std::string();
+    if (number.empty())
+      number = std::to_string(position);
+    const std::string newName =
+        BuildName(info.Title, info.Artist, folderText, number, count, options_);
+    const bool renamed =
+        platform::RenameInFolder(folder, name.Disk, platform::Cp1251ToUtf8(newName));
+    Log(Text(renamed ? TxtRenamed : TxtRenameFailed) + " [" + name.Text +
+        (renamed ? "]->[" : "]>[") + Shown(newName) + "]");
+  }
+
+  const NamingOptions& options_;
+  const LogSink& log_;
+  std::set<platform::FolderId> visited_;
+  std::optional<platform::Collator> collator_;
+};
+
+}  // namespace
+
+void ProcessFolder(const std::string& folder, bool recursive, const SelectionList* selection,
+                   const NamingOptions& options, const LogSink& log) {
+  FolderRun(options, log).Process(folder, recursive, selection);
+}
+
+}  // namespace corvane
