@@ -59,7 +59,8 @@ std::string FollowLink(const std::string& path) {
 // Opens a new file beside `target` under a name no one else holds; -1 when none can be made.
 int CreateBeside(const std::string& target, std::string& tempPath) {
   static std::atomic<unsigned> counter{0};
-  const std::string folder = FolderOf(target);
+  const auto slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string base = target.substr(folder.size());
   for (int attempt = 0; attempt < 100; ++attempt) {
     tempPath = folder + "." + base + ".new-" + std::to_string(::getpid()) + "-" +

@@ -138,5 +138,16 @@ TEST(Replace, KeepsTheModeFollowsALinkAndMakesAMissingFolder) {
   EXPECT_EQ(fs::status(dir.Path() / "config/corvane").permissions(), fs::perms(0700));
 }
 
+TEST(Replace, ARelativePathIsReplacedInTheCurrentFolder) {
+  test::TempDir dir;
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.Path());
+  const ReplaceResult result = ReplaceFile("corvane.ini", "new");
+  fs::current_path(before);
+  ASSERT_EQ(result, ReplaceResult::Replaced);
+  EXPECT_EQ(test::Names(dir.Path()), std::set<std::string>{"corvane.ini"});
+  EXPECT_EQ(test::ReadFile(dir.Path() / "corvane.ini"), test::ToBytes("new"));
+}
+
 }  // namespace
 }  // namespace corvane::store
