@@ -21,7 +21,8 @@ class InFile : public ByteSource {
   std::int64_t Size() override;
   void Seek(std::int64_t position) override;
   void Read(void* buffer, std::size_t count) override;
-  // Closes now and reports a failure as IoError; the destructor closes silently.
+  // Closes now and reports a failure as IoError; a second Close does nothing. The destructor
+  // closes silently.
   void Close();
 
  private:
