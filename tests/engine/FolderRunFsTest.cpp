@@ -1,0 +1,151 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "engine/FolderRun.h"
+#include "tests/engine/FolderRunSupport.h"
+#include "tests/store/ChildProcess.h"
+
+// The run against what a real file system holds: special files, permissions, folder links
+// and names that are not Windows-1251.
+namespace corvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Utf8ToCp1251;
+using Lines = std::vector<std::string>;
+using LineSet = std::set<std::string>;
+
+LineSet AsSet(const Lines& lines) {
+  return LineSet(lines.begin(), lines.end());
+}
+
+TEST(ProcessFolderOnDisk, FilesThatCannotBeReadAreLoggedAndPassed) {
+  TempDir t;
+  const fs::path p = t.Path();
+  ASSERT_EQ(::mkfifo((p / "fifo.mp3").c_str(), 0644), 0);  // must not wait for a writer
+  fs::create_symlink(p / "missing", p / "dangling.mp3");
+  fs::create_symlink(p / "loop.mp3", p / "loop.mp3");
+  fs::create_symlink("/dev/null", p / "null.mp3");
+  WriteFile(p / "ok.mp3", V1File("Ok"));
+  NamingOptions o = PlainOptions();
+  o.Numbering = true;
+  EXPECT_EQ(RunFolder(t.Folder(), o),
+            (Lines{"Process directory [" + t.Folder() + "]", "Cannot open [dangling.mp3]",
+                   "Cannot open [fifo.mp3]", "Cannot open [loop.mp3]", "Cannot open [null.mp3]",
+                   "File is renamed [ok.mp3]->[05 - Ok.mp3]"}));
+}
+
+// Runs the folder as a user whom permission bits bind (nobody, when the tests run as root)
+// and brings its log lines back through a pipe.
+Lines RunAsNobody(const std::string& folder, const NamingOptions& options) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  const int code = RunInChild(
+      [&] {
+        ::close(fds[0]);
+        std::string out;
+        for (const std::string& line : RunFolder(folder, options))
+          out += line + "\n";
+        return ::write(fds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size()) ? 0 : 1;
+      },
+      true);
+  ::close(fds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  EXPECT_EQ(code, 0) << "the child failed";
+  Lines lines;
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+TEST(ProcessFolderOnDisk, PermissionsDeniedAreLoggedFailures) {
+  TempDir t;
+  fs::permissions(t.Path(), fs::perms(0755));
+  const fs::path shut = t.Path() / "shut", locked = t.Path() / "locked",
+                 closed = t.Path() / "closed";
+  fs::create_directories(shut);
+  fs::create_directories(locked);
+  fs::create_directories(closed);
+  WriteFile(shut / "secret.mp3", V1File("Secret"));
+  WriteFile(shut / "open.mp3", V1File("Fine"));
+  fs::permissions(shut / "secret.mp3", fs::perms::none);
+  fs::permissions(shut / "open.mp3", fs::perms(0644));
+  fs::permissions(shut, fs::perms(0777));
+  WriteFile(locked / "a.mp3", V1File("A"));
+  WriteFile(locked / "b.mp3", V1File("B"));
+  fs::permissions(locked / "a.mp3", fs::perms(0644));
+  fs::permissions(locked / "b.mp3", fs::perms(0644));
+  fs::permissions(locked, fs::perms(0555));  // no new names in here
+  WriteFile(closed / "c.mp3", V1File("C"));
+  fs::permissions(closed, fs::perms(0333));  // cannot be listed
+
+  const std::string folder = t.Folder();
+  EXPECT_EQ(AsSet(RunAsNobody(folder + "shut/", PlainOptions())),
+            (LineSet{"Process directory [" + folder + "shut/]", "Cannot open [secret.mp3]",
+                     "File is renamed [open.mp3]->[Fine.mp3]"}));
+  EXPECT_EQ(AsSet(RunAsNobody(folder + "locked/", PlainOptions())),
+            (LineSet{"Process directory [" + folder + "locked/]", "Cannot rename [a.mp3]>[A.mp3]",
+                     "Cannot rename [b.mp3]>[B.mp3]"}));
+  EXPECT_EQ(Names(locked), (std::set<std::string>{"a.mp3", "b.mp3"}));
+  EXPECT_EQ(RunAsNobody(folder + "closed/", PlainOptions()), Lines{});
+}
+
+TEST(ProcessFolderOnDisk, ARecursiveRunEntersEachRealFolderOnce) {
+  TempDir t;
+  const fs::path p = t.Path();
+  fs::create_directory(p / "sub");
+  WriteFile(p / "a.mp3", V1File("A"));
+  WriteFile(p / "sub" / "b.mp3", V1File("B"));
+  fs::create_directory_symlink("..", p / "sub" / "up");  // back to the top
+  fs::create_directory_symlink("sub", p / "twin");       // the same folder again
+  NamingOptions o = PlainOptions();
+  o.Language = 0;
+  const Lines lines = RunFolder(t.Folder(), o, true);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "Обработка каталога [" + t.Folder() + "]");
+  const std::string sub = lines[1];
+  EXPECT_TRUE(sub == "Обработка каталога [" + t.Folder() + "sub/]" ||
+              sub == "Обработка каталога [" + t.Folder() + "twin/]")
+      << sub;
+  // The subfolder is done completely before the files of its parent.
+  EXPECT_EQ(lines[2], "Файл переименован [b.mp3]->[B.mp3]");
+  EXPECT_EQ(lines[3], "Файл переименован [a.mp3]->[A.mp3]");
+}
+
+TEST(ProcessFolderOnDisk, NamesOutsideWindows1251AreShownWithQuestionMarksAndStillRenamed) {
+  TempDir t;
+  const fs::path p = t.Path();
+  WriteFile(p / "bad\xFF.mp3", V1File("Title one"));  // not UTF-8
+  WriteFile(p / "日本.mp3", V1File("Title two"));
+  // Nine characters, fourteen bytes: ShortOnly counts characters.
+  WriteFile(p / "песня.mp3", V1File(Utf8ToCp1251("Песня")));
+  fs::create_directory(p / "папка ß");
+  WriteFile(p / "папка ß" / "x.mp3", V1File("X"));
+  NamingOptions o = PlainOptions();
+  o.ShortOnly = true;
+  o.Language = 0;
+  EXPECT_EQ(AsSet(RunFolder(t.Folder(), o, true)),
+            (LineSet{"Обработка каталога [" + t.Folder() + "]",
+                     "Обработка каталога [" + t.Folder() + "папка ?/]",
+                     "Файл переименован [x.mp3]->[X.mp3]",
+                     "Файл переименован [bad?.mp3]->[Title one.mp3]",
+                     "Файл переименован [??.mp3]->[Title two.mp3]",
+                     "Файл переименован [песня.mp3]->[Песня.mp3]"}));
+  EXPECT_EQ(Names(p),
+            (std::set<std::string>{"Title one.mp3", "Title two.mp3", "Песня.mp3", "папка ß"}));
+  EXPECT_EQ(ReadFile(p / "Title one.mp3"), V1File("Title one"));
+  EXPECT_EQ(Names(p / "папка ß"), std::set<std::string>{"X.mp3"});
+}
+
+}  // namespace
+}  // namespace corvane::test
