@@ -70,8 +70,7 @@ LogSink TMainForm::Log() {
 // above it, the colours, the splitters' first sizes and the window's place.
 void TMainForm::LayOut() {
   auto* field = new QVBoxLayout(ui_->FieldPanel);
-  field->setContentsMargins(ui_->FieldPanel->frameWidth(), ui_->FieldPanel->frameWidth(),
-                            ui_->FieldPanel->frameWidth(), ui_->FieldPanel->frameWidth());
+  field->setContentsMargins(0, 0, 0, 0);  // a layout keeps inside the bevel anyway
   field->addWidget(ui_->CheckListBox);
   ui_->AbortPanel->raise();
 

@@ -1,0 +1,51 @@
+#pragma once
+
+// Finds the window's controls by their names and reads their captions, whatever their kind.
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ui/MainFrm.h"
+#include "ui/Panel.h"
+
+namespace corvane::test {
+
+template <class T = QWidget>
+T* Control(QWidget& form, const char* name) {
+  T* control = form.objectName() == QLatin1String(name)
+                   ? qobject_cast<T*>(&form)
+                   : form.findChild<T*>(QString::fromLatin1(name));
+  if (!control)
+    qFatal("no control %s of the asked kind", name);
+  return control;
+}
+
+inline QString CaptionOf(QWidget& form, const char* name) {
+  if (form.objectName() == QLatin1String(name))
+    return form.windowTitle();
+  QWidget* control = Control(form, name);
+  if (auto* button = qobject_cast<QAbstractButton*>(control))
+    return button->text();
+  if (auto* label = qobject_cast<QLabel*>(control))
+    return label->text();
+  if (auto* group = qobject_cast<QGroupBox*>(control))
+    return group->title();
+  if (auto* panel = qobject_cast<Panel*>(control))
+    return panel->text();
+  auto* pages = Control<QTabWidget>(form, "PageControl");
+  const int page = pages->indexOf(control);
+  if (page >= 0)
+    return pages->tabText(page);
+  qFatal("control %s has no caption", name);
+}
+
+// A window whose side files live in a fresh temporary folder.
+struct FormFixture {
+  QTemporaryDir side;
+  TMainForm form{side.path()};
+};
+
+}  // namespace corvane::test
