@@ -1,6 +1,8 @@
 #include "platform/Collator.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucoleitr.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -55,6 +57,81 @@ std::array<char16_t, 256> Cp1251Table() {
   return table;
 }
 
+struct SetCloser {
+  void operator()(USet* set) const { uset_close(set); }
+};
+struct ElementsCloser {
+  void operator()(UCollationElements* e) const { ucol_closeElements(e); }
+};
+
+// Whether the comparison is plain level-by-level weight order for Windows-1251 texts: no
+// attribute that reorders levels and no contraction or prefix rule among their characters.
+bool ComposesByCharacter(const UCollator* c, const std::array<char16_t, 256>& chars) {
+  UErrorCode status = U_ZERO_ERROR;
+  if (ucol_getAttribute(c, UCOL_ALTERNATE_HANDLING, &status) != UCOL_NON_IGNORABLE ||
+      ucol_getAttribute(c, UCOL_FRENCH_COLLATION, &status) != UCOL_OFF ||
+      ucol_getAttribute(c, UCOL_NUMERIC_COLLATION, &status) != UCOL_OFF || U_FAILURE(status))
+    return false;
+  std::unique_ptr<USet, SetCloser> contractions(uset_openEmpty());
+  ucol_getContractionsAndExpansions(c, contractions.get(), nullptr, false, &status);
+  if (U_FAILURE(status))
+    return false;
+  std::unique_ptr<USet, SetCloser> cp1251(uset_openEmpty());
+  for (char16_t ch : chars)
+    uset_add(cp1251.get(), ch);
+  UChar32 start = 0, end = 0;
+  UChar text[64];
+  for (int32_t i = 0, n = uset_getItemCount(contractions.get()); i < n; ++i) {
+    const int32_t length = uset_getItem(contractions.get(), i, &start, &end, text, 64, &status);
+    if (U_FAILURE(status) || (length > 0 && uset_containsAllCodePoints(cp1251.get(), text, length)))
+      return false;
+  }
+  return true;
+}
+
+void AppendBigEndian(std::string& out, std::uint32_t value, int bytes) {
+  for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
+    out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+// One character's weights: its 32-bit primaries and 16-bit secondaries, the zero ones left
+// out. ICU hands out 64-bit elements as a 32-bit element and a continuation that carries
+// the low halves; their primaries are not yet reordered by script.
+struct Weights {
+  std::vector<std::uint32_t> Primaries;
+  std::string Secondary;  // key bytes
+};
+
+bool CharacterWeights(const UCollator* c, char16_t ch, Weights& w) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UChar text[1] = {ch};
+  std::unique_ptr<UCollationElements, ElementsCloser> it(ucol_openElements(c, text, 1, &status));
+  if (U_FAILURE(status))
+    return false;
+  std::vector<std::uint32_t> elements;
+  for (int32_t e; (e = ucol_next(it.get(), &status)) != UCOL_NULLORDER && U_SUCCESS(status);)
+    elements.push_back(static_cast<std::uint32_t>(e));
+  if (U_FAILURE(status))
+    return false;
+  const auto isContinuation = [](std::uint32_t e) { return (e & 0xC0) == 0xC0; };
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (isContinuation(elements[i]))
+      return false;  // a continuation without its element: not understood
+    std::uint32_t p = elements[i] & 0xFFFF0000u;
+    std::uint32_t s = (elements[i] >> 8 & 0xFF) << 8;
+    if (i + 1 < elements.size() && isContinuation(elements[i + 1])) {
+      p |= elements[i + 1] >> 16;
+      s |= elements[i + 1] >> 8 & 0xFF;
+      ++i;
+    }
+    if (p != 0)
+      w.Primaries.push_back(p);
+    if (s != 0)
+      AppendBigEndian(w.Secondary, s, 2);
+  }
+  return true;
+}
+
 }  // namespace
 
 Collator::Collator(const std::string& locale) : cp1251_(Cp1251Table()) {
@@ -64,6 +141,48 @@ Collator::Collator(const std::string& locale) : cp1251_(Cp1251Table()) {
     collator_.reset(OpenTailored(std::u16string(kWordSortTailoring)));
   if (!collator_)
     throw std::runtime_error("ICU cannot open a collator");
+  byCharacter_ = ComposesByCharacter(collator_.get(), cp1251_) && BuildCharacterKeys();
+}
+
+// Script reordering moves whole primary lead bytes; a character's own ICU key shows where
+// its lead byte went. A lead byte that goes two ways, or is never seen, keeps ICU's keys.
+bool Collator::BuildCharacterKeys() {
+  std::array<Weights, 256> weights;
+  std::array<int, 256> lead;
+  lead.fill(-1);
+  for (int i = 0; i < 256; ++i) {
+    if (!CharacterWeights(collator_.get(), cp1251_[i], weights[i]))
+      return false;
+    if (weights[i].Primaries.empty())
+      continue;
+    const std::string key = IcuSortKey(std::string(1, static_cast<char>(i)));
+    const int from = static_cast<int>(weights[i].Primaries.front() >> 24);
+    const int to = key.empty() ? -1 : static_cast<unsigned char>(key[0]);
+    if (to < 2 || (lead[from] >= 0 && lead[from] != to))
+      return false;
+    lead[from] = to;
+  }
+  // Dense ranks keep the order and shorten keys: two bytes a primary, from 0x0200 up.
+  std::vector<std::uint32_t> primaries;
+  for (Weights& w : weights) {
+    for (std::uint32_t& p : w.Primaries) {
+      const int to = lead[p >> 24];
+      if (to < 0)
+        return false;
+      p = (p & 0x00FFFFFFu) | static_cast<std::uint32_t>(to) << 24;
+      primaries.push_back(p);
+    }
+  }
+  std::sort(primaries.begin(), primaries.end());
+  primaries.erase(std::unique(primaries.begin(), primaries.end()), primaries.end());
+  for (int i = 0; i < 256; ++i) {
+    for (std::uint32_t p : weights[i].Primaries) {
+      const auto rank = std::lower_bound(primaries.begin(), primaries.end(), p) - primaries.begin();
+      AppendBigEndian(primary_[i], static_cast<std::uint32_t>(rank) + 0x0200, 2);
+    }
+    secondary_[i] = weights[i].Secondary;
+  }
+  return true;
 }
 
 Collator Collator::ForUserLocale() {
@@ -86,6 +205,26 @@ int Collator::Compare(std::string_view a, std::string_view b) const {
 }
 
 std::string Collator::SortKey(std::string_view text) const {
+  std::string key;
+  AppendKey(text, key);
+  return key;
+}
+
+// Keys put together by character hold only weight bytes of 2 and above, so the level
+// separator 1 keeps a shorter primary sequence first, as ICU orders it.
+void Collator::AppendKey(std::string_view text, std::string& out) const {
+  if (byCharacter_) {
+    for (char c : text)
+      out += primary_[static_cast<unsigned char>(c)];
+    out.push_back('\x01');
+    for (char c : text)
+      out += secondary_[static_cast<unsigned char>(c)];
+    return;
+  }
+  out += IcuSortKey(text);
+}
+
+std::string Collator::IcuSortKey(std::string_view text) const {
   const std::u16string wide = Widen(text);
   const auto* source = reinterpret_cast<const UChar*>(wide.data());
   const auto length = static_cast<int32_t>(wide.size());
@@ -103,15 +242,40 @@ std::string Collator::SortKey(std::string_view text) const {
 }
 
 std::vector<std::size_t> Collator::SortedOrder(const std::vector<std::string>& texts) const {
-  std::vector<std::pair<std::string, std::size_t>> keyed;
-  keyed.reserve(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i)
-    keyed.emplace_back(SortKey(texts[i]), i);
-  std::sort(keyed.begin(), keyed.end());
+  // All keys in one buffer: one allocation, and the sort compares nearby bytes.
+  std::string keys;
+  std::vector<std::size_t> starts{0};
+  starts.reserve(texts.size() + 1);
+  for (const std::string& text : texts) {
+    AppendKey(text, keys);
+    starts.push_back(keys.size());
+  }
+  const auto key = [&](std::size_t i) {
+    return std::string_view(keys).substr(starts[i], starts[i + 1] - starts[i]);
+  };
+  // The first eight key bytes travel with each index, so most comparisons stay in place.
+  struct Item {
+    std::uint64_t Prefix;
+    std::size_t Index;
+  };
+  std::vector<Item> items(texts.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::uint64_t prefix = 0;
+    const std::string_view k = key(i);
+    for (std::size_t b = 0; b < 8; ++b)
+      prefix = prefix << 8 | (b < k.size() ? static_cast<unsigned char>(k[b]) : 0u);
+    items[i] = {prefix, i};
+  }
+  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    if (a.Prefix != b.Prefix)
+      return a.Prefix < b.Prefix;
+    const int c = key(a.Index).compare(key(b.Index));
+    return c < 0 || (c == 0 && a.Index < b.Index);
+  });
   std::vector<std::size_t> order;
-  order.reserve(keyed.size());
-  for (const auto& k : keyed)
-    order.push_back(k.second);
+  order.reserve(items.size());
+  for (const Item& item : items)
+    order.push_back(item.Index);
   return order;
 }
 

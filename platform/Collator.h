@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,8 +32,15 @@ class Collator {
     void operator()(UCollator* c) const { ucol_close(c); }
   };
   std::u16string Widen(std::string_view text) const;
+  void AppendKey(std::string_view text, std::string& out) const;
+  std::string IcuSortKey(std::string_view text) const;
+  bool BuildCharacterKeys();
   std::unique_ptr<UCollator, Closer> collator_;
   std::array<char16_t, 256> cp1251_{};
+  // Each character's primary and secondary weights as key bytes, when keys may be put
+  // together character by character (no contraction among Windows-1251 characters).
+  bool byCharacter_ = false;
+  std::array<std::string, 256> primary_, secondary_;
 };
 
 // The ICU locale id for a POSIX locale name: "ru_RU.UTF-8" gives "ru_RU"; "C", "POSIX",

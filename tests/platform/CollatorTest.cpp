@@ -36,10 +36,6 @@ TEST(Collator, RootOrderIgnoresCaseAndAlmostIgnoresHyphenAndApostrophe) {
   EXPECT_LT(root.Compare(Utf8ToCp1251("еж"), Utf8ToCp1251("ёж")), 0);  // a secondary difference
   EXPECT_LT(root.Compare("a", "a-"), 0);
   EXPECT_LT(root.Compare("", "a"), 0);
-  for (const char* w : {"", "x", "a-b", "\x01\xFF", "mixed \xC0 \xE0"}) {
-    const std::string key = root.SortKey(w);
-    EXPECT_EQ(key.find('\0'), std::string::npos) << w;  // keys compare as plain bytes
-  }
 }
 
 TEST(Collator, FollowsTheLocaleWordOrder) {
@@ -53,6 +49,43 @@ TEST(Collator, FollowsTheLocaleWordOrder) {
             (std::vector<std::string>{"cob", "coop", "co-op"}));
   // An unknown locale falls back to the root order.
   EXPECT_EQ(Sorted(Collator("xx_YY"), words), Sorted(Collator(""), words));
+}
+
+// Keys are built character by character where the locale allows it; they must order every
+// pair of texts exactly as ICU's own comparison does.
+TEST(Collator, SortKeysOrderAsTheComparisonDoes) {
+  std::vector<std::string> texts = {"", "-", "'", "a", "a-", "-a", "co-op", "coop", "cop"};
+  std::uint32_t seed = 7;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const std::string common = "aAeEoO-' .01_\xC0\xE0\xC5\xE5\xA8\xB8\xB2\xB3\x85\x96\xB9";
+  for (int i = 0; i < 400; ++i) {
+    std::string t;
+    for (std::uint32_t n = next() % 7; n > 0; --n) {
+      const std::uint32_t r = next();
+      t.push_back(r % 3 ? common[(r >> 8) % common.size()] : static_cast<char>((r >> 8) & 0xFF));
+    }
+    texts.push_back(t);
+  }
+  // cs and sk have contractions ("ch"), sv and fr_CA other level rules, ru reorders scripts.
+  for (const char* locale : {"", "ru_RU", "en_US", "de_DE", "uk_UA", "cs_CZ", "sv_SE", "fr_CA"}) {
+    const Collator c(locale);
+    std::vector<std::string> keys;
+    for (const std::string& t : texts)
+      keys.push_back(c.SortKey(t));
+    int wrong = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      for (std::size_t j = 0; j < texts.size() && wrong < 5; ++j) {
+        const int byCompare =
+            (c.Compare(texts[i], texts[j]) > 0) - (c.Compare(texts[i], texts[j]) < 0);
+        const int byKey = (keys[i] > keys[j]) - (keys[i] < keys[j]);
+        if (byCompare != byKey) {
+          ++wrong;
+          ADD_FAILURE() << locale << ": [" << Cp1251ToUtf8(texts[i]) << "] vs ["
+                        << Cp1251ToUtf8(texts[j]) << "] compare " << byCompare << " key " << byKey;
+        }
+      }
+    }
+  }
 }
 
 TEST(Collator, TakesTheLocaleFromTheEnvironment) {
