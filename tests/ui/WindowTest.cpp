@@ -2,6 +2,7 @@
 // the panel-buttons' bevel and the keyboard accelerators.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -24,6 +25,7 @@ class WindowTest : public QObject {
   void processButtonKeepsToRightEdge_data();
   void processButtonKeepsToRightEdge();
   void panelButtonBevel();
+  void listPressMakesRowCurrentBeforeMarkToggles();
   void accelerators_data();
   void accelerators();
 
@@ -163,6 +165,34 @@ void WindowTest::panelButtonBevel() {
   QTest::mouseRelease(lang, Qt::LeftButton, {}, QPoint(-5, -5));
   QCOMPARE(lang->GetBevel(), Panel::Bevel::Raised);
   QCOMPARE(fixture_->form.Options().Language, 1);
+}
+
+void WindowTest::listPressMakesRowCurrentBeforeMarkToggles() {
+  auto* list = Control<QListWidget>(Form(), "CheckListBox");
+  for (const char* name : {"a.mp3", "b.mp3"}) {
+    auto* item = new QListWidgetItem(QString::fromLatin1(name), list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+  }
+  QStringList events;
+  connect(list, &QListWidget::currentRowChanged, [&](int row) {
+    events << QStringLiteral("current %1, checked %2").arg(row).arg(list->item(row)->checkState());
+  });
+  connect(list, &QListWidget::itemChanged,
+          [&](QListWidgetItem* item) { events << QStringLiteral("mark %1").arg(item->text()); });
+  QStyleOptionViewItem option;
+  option.initFrom(list);
+  option.rect = list->visualItemRect(list->item(1));
+  option.features = QStyleOptionViewItem::HasCheckIndicator;
+  const QPoint box =
+      list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box);
+  QCOMPARE(events, QStringList({"current 1, checked 0", "mark b.mp3"}));
+  QCOMPARE(list->item(1)->checkState(), Qt::Checked);
+  // Any button makes the row under it current.
+  QTest::mouseClick(list->viewport(), Qt::RightButton, {},
+                    list->visualItemRect(list->item(0)).center());
+  QCOMPARE(list->currentRow(), 0);
 }
 
 void WindowTest::accelerators_data() {
