@@ -1,27 +1,220 @@
 // Processing page: the folder, the mode, the file list and the Process button.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "engine/FolderRun.h"
+#include "engine/Mp3Name.h"
+#include "platform/CodePage.h"
+#include "platform/Directory.h"
 #include "ui/MainFrm.h"
+#include "ui/ScreenText.h"
 #include "ui_MainFrm.h"
 
 namespace corvane {
+namespace {
 
-void TMainForm::RecurseCheckBoxClick() {}
+constexpr int kDiskNameRole = Qt::UserRole;  // a list item's exact name on disk
 
-void TMainForm::AllCheckBoxClick() {}
+// Holds back a close request while a scan lets window messages run: the window must not go
+// away under the scan. `defer` answers whether it took the request over.
+class CloseDuringScan : public QObject {
+ public:
+  CloseDuringScan(QWidget* window, std::function<bool()> defer)
+      : QObject(window), defer_(std::move(defer)) {
+    window->installEventFilter(this);  // after the lifecycle's filter, so it runs first
+  }
 
-void TMainForm::CheckListBoxClick() {}
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close && defer_()) {
+      event->ignore();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
 
-void TMainForm::CheckListBoxClickCheck() {}
+ private:
+  std::function<bool()> defer_;
+};
 
-void TMainForm::AbortPanelClick() {}
+bool AnyChecked(const QListWidget& list) {
+  for (int row = 0; row < list.count(); ++row) {
+    if (list.item(row)->checkState() == Qt::Checked)
+      return true;
+  }
+  return false;
+}
 
-void TMainForm::ProcessBitBtnClick() {}
+SelectionList Selection(const QListWidget& list) {
+  SelectionList selection;
+  selection.reserve(static_cast<std::size_t>(list.count()));
+  for (int row = 0; row < list.count(); ++row) {
+    const QListWidgetItem* item = list.item(row);
+    selection.push_back(
+        {item->data(kDiskNameRole).toByteArray().toStdString(), item->checkState() == Qt::Checked});
+  }
+  return selection;
+}
+
+}  // namespace
+
+void TMainForm::WireFolderPage() {
+  new CloseDuringScan(this, [this] {
+    if (!scanning_)
+      return false;
+    closeAfterScan_ = true;
+    AbortPanelClick();
+    return true;
+  });
+  ui_->CheckListBox->setUniformItemSizes(true);
+  ui_->ProtoListBox->setUniformItemSizes(true);
+}
+
+// While a scan lets messages run, nothing may start a second scan or a run inside it: the
+// folder controls, the mode boxes and Process rest; Abort, the options and the log stay usable.
+void TMainForm::SetScanning(bool scanning) {
+  scanning_ = scanning;
+  ui_->DirPanel->setEnabled(!scanning);
+  ui_->RecursePanel->setEnabled(!scanning);
+  if (scanning)
+    ui_->ProcessBitBtn->setEnabled(false);
+}
+
+void TMainForm::RecurseCheckBoxClick() {
+  if (ui_->RecurseCheckBox->isChecked())
+    ui_->AllCheckBox->setChecked(true);
+  ui_->AllCheckBox->setEnabled(!ui_->RecurseCheckBox->isChecked());
+  QString path = ui_->DirectoryListBox->Directory();
+  if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('\\')))
+    path += QLatin1Char('/');
+  ui_->PathPanel->setText(path);
+  AllCheckBoxClick();
+}
+
+void TMainForm::AllCheckBoxClick() {
+  if (scanning_) {
+    modeAgain_ = true;
+    return;
+  }
+  const bool listWanted = !ui_->AllCheckBox->isChecked() && !ui_->RecurseCheckBox->isChecked();
+  ui_->CheckListBox->setVisible(listWanted);
+  if (listWanted)
+    ScanList();
+  else
+    ShowFieldText(Caption(ui_->RecurseCheckBox->isChecked() ? TxtAllSubfolders : TxtAllFiles));
+  CheckListBoxClick();
+  if (closeAfterScan_) {
+    closeAfterScan_ = false;
+    modeAgain_ = false;
+    QTimer::singleShot(0, this, [this] { close(); });
+  } else if (std::exchange(modeAgain_, false)) {
+    AllCheckBoxClick();
+  }
+}
+
+void TMainForm::ScanList() {
+  AbortPanelClick();
+  ui_->CheckListBox->hide();
+  const QPointer<QWidget> focus = QApplication::focusWidget();
+  SetScanning(true);
+  ShowFieldText(Caption(TxtSearching));
+  {
+    const QSignalBlocker quiet(ui_->CheckListBox);
+    ui_->CheckListBox->clear();
+  }
+  ui_->AbortPanel->show();
+  ui_->FilePanel->setCursor(Qt::WaitCursor);
+  if (ScanFolder(ui_->PathPanel->text())) {
+    ui_->AbortPanel->hide();
+    ShowFieldText(QString());
+    ui_->CheckListBox->show();
+  } else {
+    ShowFieldText(Caption(TxtSearchFailed));
+  }
+  ui_->FilePanel->unsetCursor();
+  ui_->AbortPanel->hide();
+  SetScanning(false);
+  if (focus && focus->isEnabled() && focus->isVisible())
+    focus->setFocus();
+}
+
+void TMainForm::CheckListBoxClick() {
+  QListWidget* list = ui_->CheckListBox;
+  if (list->isHidden()) {
+    ui_->ProcessBitBtn->setEnabled(true);
+    return;
+  }
+  const bool all = ui_->AllCheckBox->isChecked();
+  list->setEnabled(!all);
+  QPalette palette = list->palette();
+  palette.setColor(QPalette::Base, all ? ui_->FieldPanel->palette().color(QPalette::Window)
+                                       : QApplication::palette().color(QPalette::Base));
+  list->setPalette(palette);
+  ui_->ProcessBitBtn->setEnabled(AnyChecked(*list));
+}
+
+// Process follows the marks themselves, not only a change of the selected item.
+void TMainForm::CheckListBoxClickCheck() {
+  if (!scanning_)
+    CheckListBoxClick();
+}
+
+void TMainForm::AbortPanelClick() {
+  ScanRunning = false;
+  ui_->AbortPanel->hide();
+}
+
+void TMainForm::ProcessBitBtnClick() {
+  if (scanning_)
+    return;
+  AbortPanelClick();
+  std::optional<SelectionList> selection;
+  if (!ui_->CheckListBox->isHidden())
+    selection = Selection(*ui_->CheckListBox);
+  const std::string folder = QFile::encodeName(ui_->PathPanel->text()).toStdString();
+  ProcessFolder(folder, ui_->RecurseCheckBox->isChecked(), selection ? &*selection : nullptr,
+                options_, Log());
+  // Only after a run that returned: after a failure the list keeps the names it had.
+  AllCheckBoxClick();
+}
 
 void TMainForm::ShowFieldText(const QString& text) {
   ui_->FieldPanel->setText(text);
+  QCoreApplication::processEvents();
 }
 
-bool TMainForm::ScanFolder(const QString&) {
-  return false;
+// The abort button does not stop the listing: it clears ScanRunning, so the scan counts as
+// failed once the folder is listed to its end.
+bool TMainForm::ScanFolder(const QString& folder) {
+  ScanRunning = true;
+  try {
+    QListWidget* list = ui_->CheckListBox;
+    const std::unique_ptr<platform::Directory> dir =
+        platform::Directory::Open(QFile::encodeName(folder).toStdString());
+    platform::DirEntry entry;
+    while (dir && dir->Next(entry)) {
+      if (!entry.IsDirectory && IsMp3Name(entry.Name)) {
+        auto item =
+            std::make_unique<QListWidgetItem>(ScreenText(platform::Utf8ToCp1251(entry.Name)));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        item->setData(kDiskNameRole, QByteArray::fromStdString(entry.Name));
+        const QSignalBlocker quiet(list);
+        list->addItem(item.release());
+      }
+      QCoreApplication::processEvents();
+    }
+  } catch (const std::exception&) {
+    ScanRunning = false;
+  }
+  return std::exchange(ScanRunning, false);
 }
 
 }  // namespace corvane

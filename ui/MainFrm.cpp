@@ -58,14 +58,6 @@ QString TMainForm::Caption(TextId id) const {
   return ScreenText(options_.Language, id);
 }
 
-void TMainForm::LogLine(const std::string& line) {
-  ui_->ProtoListBox->addItem(ScreenText(line));
-}
-
-LogSink TMainForm::Log() {
-  return [this](const std::string& line) { LogLine(line); };
-}
-
 // What the form description cannot say: the file list fills FieldPanel while AbortPanel floats
 // above it, the colours, the splitters' first sizes and the window's place.
 void TMainForm::LayOut() {
@@ -151,6 +143,7 @@ void TMainForm::Wire() {
     connect(panel, &PanelButton::mouseUp, this,
             [this, panel] { Guard([&] { AbortPanelMouseUp(panel); }); });
   }
+  WireFolderPage();
   // A press on a row makes it current (and so runs CheckListBoxClick) before its mark toggles.
   ui_->CheckListBox->viewport()->installEventFilter(this);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "engine/LogLine.h"
 #include "engine/NamingOptions.h"
@@ -41,6 +42,10 @@ class TMainForm : public QWidget {
   void LogLine(const std::string& line);
   // A sink that appends to the activity log, for the folder run.
   LogSink Log();
+  // The whole activity log, oldest line first, in Windows-1251 (as LogLine took it).
+  std::vector<std::string> LogLines() const;
+  // Replaces the activity log by `lines`; an empty list clears it.
+  void SetLogLines(const std::vector<std::string>& lines);
 
   // Runs one event's work; a failure it raises goes to the failure display and the event
   // loop goes on. Every entry point of the window runs through here.
@@ -93,12 +98,18 @@ class TMainForm : public QWidget {
  private:
   void LayOut();
   void Wire();
+  void WireFolderPage();  // the scan's guards against re-entry and a close under it
+  void SetScanning(bool scanning);
+  void ScanList();
   template <class Sender, class Signal, class Handler>
   void On(Sender* sender, Signal signal, Handler handler);
 
   std::unique_ptr<Ui::TMainForm> ui_;
   NamingOptions options_;
   bool ScanRunning = false;
+  bool scanning_ = false;        // a scan is letting window messages run
+  bool modeAgain_ = false;       // a mode change came during a scan: refresh once it returns
+  bool closeAfterScan_ = false;  // a close request came during a scan
   QString sideFolder_;
   WindowLifecycle* lifecycle_ = nullptr;  // owned by this window
 };

@@ -1,17 +1,45 @@
 // Options page: NamingOptions follows the controls, and the preview follows NamingOptions.
+// A hidden box keeps its state and still feeds its field.
+#include "engine/NameBuilder.h"
 #include "ui/MainFrm.h"
+#include "ui/ScreenText.h"
 #include "ui_MainFrm.h"
 
 namespace corvane {
 
-void TMainForm::ShotNameCheckBoxClick() {}
+void TMainForm::ShotNameCheckBoxClick() {
+  options_.ShortOnly = ui_->ShotNameCheckBox->isChecked();
+}
 
-void TMainForm::NumCheckBoxClick() {}
+void TMainForm::NumCheckBoxClick() {
+  ui_->TagNumCheckBox->setVisible(ui_->NumCheckBox->isChecked());
+  CaseCheckBoxClick();
+}
 
-void TMainForm::AddAuthorCheckBoxClick() {}
+void TMainForm::AddAuthorCheckBoxClick() {
+  ui_->SubDirCheckBox->setVisible(ui_->AddAuthorCheckBox->isChecked());
+  SubDirCheckBoxClick();
+}
 
-void TMainForm::SubDirCheckBoxClick() {}
+void TMainForm::SubDirCheckBoxClick() {
+  ui_->DirExStaticText->setVisible(!ui_->SubDirCheckBox->isHidden() &&
+                                   ui_->SubDirCheckBox->isChecked());
+  CaseCheckBoxClick();
+}
 
-void TMainForm::CaseCheckBoxClick() {}
+// The preview names a fixed sample song; with the folder as author it has no artist.
+void TMainForm::CaseCheckBoxClick() {
+  options_.AddAuthor = ui_->AddAuthorCheckBox->isChecked();
+  options_.Numbering = ui_->NumCheckBox->isChecked();
+  options_.FixCase = ui_->CaseCheckBox->isChecked();
+  options_.DirAsAuthor = ui_->SubDirCheckBox->isChecked();
+  options_.TrackFromTags = ui_->TagNumCheckBox->isChecked();
+  options_.TagOrder = ui_->TagComboBox->currentIndex();
+
+  const std::string artist = ui_->DirExStaticText->isHidden() ? "METALLICA" : "";
+  const std::string folder = AnsiText(ui_->DirExStaticText->text());
+  ui_->ExampleEdit->setText(
+      ScreenText(BuildName("Jump in the fire", artist, folder, "1", 1, options_)));
+}
 
 }  // namespace corvane

@@ -1,0 +1,46 @@
+// The activity log: the lines of ProtoListBox. Each item keeps the line's Windows-1251 bytes
+// beside its screen text, so the log file gets back exactly what the run wrote.
+#include "ui/MainFrm.h"
+#include "ui/ScreenText.h"
+#include "ui_MainFrm.h"
+
+namespace corvane {
+namespace {
+
+constexpr int kLineRole = Qt::UserRole;
+
+QListWidgetItem* LineItem(const std::string& line) {
+  auto* item = new QListWidgetItem(ScreenText(line));
+  item->setData(kLineRole, QByteArray::fromStdString(line));
+  return item;
+}
+
+}  // namespace
+
+void TMainForm::LogLine(const std::string& line) {
+  ui_->ProtoListBox->addItem(LineItem(line));
+}
+
+LogSink TMainForm::Log() {
+  return [this](const std::string& line) { LogLine(line); };
+}
+
+std::vector<std::string> TMainForm::LogLines() const {
+  const QListWidget* list = ui_->ProtoListBox;
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(list->count()));
+  for (int row = 0; row < list->count(); ++row)
+    lines.push_back(list->item(row)->data(kLineRole).toByteArray().toStdString());
+  return lines;
+}
+
+void TMainForm::SetLogLines(const std::vector<std::string>& lines) {
+  QListWidget* list = ui_->ProtoListBox;
+  list->setUpdatesEnabled(false);
+  list->clear();
+  for (const std::string& line : lines)
+    list->addItem(LineItem(line));
+  list->setUpdatesEnabled(true);
+}
+
+}  // namespace corvane
