@@ -1,0 +1,134 @@
+// Process on the processing page: a run in each mode over generated MP3 files, checked on disk
+// and line by line in the log list; the file list after a run and after a failed one.
+#include "FolderProbe.h"
+#include "ui/FailureDisplay.h"
+
+using corvane::test::Bytes;
+using corvane::test::Control;
+using corvane::test::FolderFixture;
+using corvane::test::Mp3;
+
+class FolderRunWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() { corvane::SetFailurePresenter({}); }
+  void runInEachMode_data();
+  void runInEachMode();
+  void ioFailureKeepsTheList();
+};
+
+namespace {
+
+QStringList Tree(const std::filesystem::path& root) {
+  QStringList names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file())
+      names << QString::fromStdString(entry.path().lexically_relative(root).string());
+  }
+  names.sort();
+  return names;
+}
+
+}  // namespace
+
+void FolderRunWindowTest::runInEachMode_data() {
+  QTest::addColumn<QString>("mode");         // tree, folder or list
+  QTest::addColumn<QStringList>("checked");  // list rows to check, by their shown name
+  QTest::addColumn<QStringList>("after");    // the files on disk after the run
+  QTest::addColumn<QStringList>("log");      // %1 is the folder, with its slash
+  // Every row runs over a.mp3 "Alpha", b.mp3 "Beta", sub/c.mp3 "Gamma" and z\u2713.mp3 "Delta".
+  const QString started = "Обработка каталога [%1]", renamed = "Файл переименован [%1]->[%2]";
+  QTest::newRow("tree") << "tree" << QStringList{}
+                        << QStringList{"01 - Alpha.mp3", "02 - Beta.mp3", "03 - Delta.mp3",
+                                       "sub/01 - Gamma.mp3"}
+                        << QStringList{started,
+                                       started.arg("%1sub/"),
+                                       renamed.arg("c.mp3", "01 - Gamma.mp3"),
+                                       renamed.arg("a.mp3", "01 - Alpha.mp3"),
+                                       renamed.arg("b.mp3", "02 - Beta.mp3"),
+                                       renamed.arg("z?.mp3", "03 - Delta.mp3")};
+  QTest::newRow("folder") << "folder" << QStringList{}
+                          << QStringList{"01 - Alpha.mp3", "02 - Beta.mp3", "03 - Delta.mp3",
+                                         "sub/c.mp3"}
+                          << QStringList{started, renamed.arg("a.mp3", "01 - Alpha.mp3"),
+                                         renamed.arg("b.mp3", "02 - Beta.mp3"),
+                                         renamed.arg("z?.mp3", "03 - Delta.mp3")};
+  QTest::newRow("checked files") << "list" << QStringList{"b.mp3", "z?.mp3"}
+                                 << QStringList{"01 - Beta.mp3", "02 - Delta.mp3", "a.mp3",
+                                                "sub/c.mp3"}
+                                 << QStringList{started, renamed.arg("b.mp3", "01 - Beta.mp3"),
+                                                renamed.arg("z?.mp3", "02 - Delta.mp3")};
+  QTest::newRow("no file checked")
+      << "list" << QStringList{} << QStringList{"a.mp3", "b.mp3", "sub/c.mp3", "z\u2713.mp3"}
+      << QStringList{started};
+}
+
+void FolderRunWindowTest::runInEachMode() {
+  QFETCH(QString, mode);
+  QFETCH(QStringList, checked);
+  QFETCH(QStringList, after);
+  QFETCH(QStringList, log);
+  FolderFixture f;
+  f.Add("a.mp3", Mp3("Alpha", "Artist"));
+  f.Add("b.mp3", Mp3("Beta", "Artist"));
+  f.Add("z\u2713.mp3", Mp3("Delta", "Artist"));
+  std::filesystem::create_directory(f.music.Path() / "sub");
+  f.Add("sub/c.mp3", Mp3("Gamma", "Artist"));
+  f.SetBox("RecurseCheckBox", mode == "tree");
+  f.SetBox("AllCheckBox", mode != "list");
+  f.OpenMusic();
+  for (const QString& name : checked)
+    f.ClickMark(f.Row(name));
+  const int logBefore = f.LogLines().size();
+  if (mode == "list" && checked.isEmpty())
+    f.Process()->setEnabled(true);  // a click on a disabled button would do nothing
+  QTest::mouseClick(f.Process(), Qt::LeftButton);
+
+  QCOMPARE(Tree(f.music.Path()), after);
+  QStringList expected;
+  for (const QString& line : log)
+    expected << line.arg(f.MusicPath() + "/");
+  QCOMPARE(f.LogLines().mid(logBefore), expected);
+  if (mode == "list") {
+    // The folder is listed again: the new names, none checked, Process waiting for a mark.
+    QStringList listed = f.Names();
+    listed.sort();
+    QStringList onDisk = after.filter(QRegularExpression("^[^/]*$"));
+    onDisk.replaceInStrings("\u2713", "?");
+    onDisk.sort();
+    QCOMPARE(listed, onDisk);
+    for (int row = 0; row < f.List()->count(); ++row)
+      QCOMPARE(f.List()->item(row)->checkState(), Qt::Unchecked);
+    QVERIFY(!f.Process()->isEnabled());
+  }
+}
+
+void FolderRunWindowTest::ioFailureKeepsTheList() {
+  QStringList shown;
+  corvane::SetFailurePresenter([&](QWidget*, const QString& text) { shown << text; });
+  FolderFixture f;
+  f.Add("a.mp3", Mp3("Alpha", "Artist"));
+  f.Add("x.mp3", corvane::test::Audio(50));
+  f.ListMode();
+  f.OpenMusic();
+  const QStringList before = f.Names();
+  f.ClickMark(f.Row("a.mp3"));
+  f.ClickMark(f.Row("x.mp3"));
+  const int logBefore = f.LogLines().size();
+  QTest::mouseClick(f.Process(), Qt::LeftButton);
+
+  QCOMPARE(shown.size(), 1);
+  QVERIFY2(shown[0] == "Read beyond end of file." || shown[0] == "I/O error 131.",
+           qPrintable(shown[0]));
+  QVERIFY(f.Exists("01 - Alpha.mp3"));  // the rename before the failure stays done
+  QVERIFY(f.Exists("x.mp3"));
+  QCOMPARE(f.LogLines().mid(logBefore),
+           QStringList({"Обработка каталога [" + f.MusicPath() + "/]",
+                        "Файл переименован [a.mp3]->[01 - Alpha.mp3]"}));
+  QCOMPARE(f.Names(), before);
+  QVERIFY(!f.List()->isHidden());
+}
+
+QTEST_MAIN(FolderRunWindowTest)
+#include "FolderRunWindowTest.moc"

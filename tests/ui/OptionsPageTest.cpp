@@ -1,0 +1,143 @@
+// The options page: the preview for each state of the boxes that shape it, the visibility
+// rules (a hidden box keeps its state and still feeds its field) and the tag order.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "FormProbe.h"
+
+using corvane::test::Control;
+
+class OptionsPageTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup() { fixture_.reset(); }
+  void preview_data();
+  void preview();
+  void hiddenAuthorBoxKeepsItsState();
+  void hiddenTrackBoxKeepsItsState();
+  void tagOrderLeavesPreview();
+  void startUpCallsAreIdempotent();
+
+ private:
+  corvane::TMainForm& Form() { return fixture_->form; }
+  QCheckBox* Box(const char* name) { return Control<QCheckBox>(Form(), name); }
+  bool Shown(const char* name) { return !Control(Form(), name)->isHidden(); }
+  QString Preview() { return Control<QLineEdit>(Form(), "ExampleEdit")->text(); }
+  // A user's click: the page must be current for the box to take it.
+  void Set(const char* name, bool checked) {
+    QCheckBox* box = Box(name);
+    if (box->isChecked() != checked)
+      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+    QCOMPARE(box->isChecked(), checked);
+  }
+  std::unique_ptr<corvane::test::FormFixture> fixture_;
+};
+
+void OptionsPageTest::init() {
+  fixture_ = std::make_unique<corvane::test::FormFixture>();
+  Form().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&Form()));
+  auto* pages = Control<QTabWidget>(Form(), "PageControl");
+  pages->setCurrentWidget(Control(Form(), "SetupTabSheet"));
+  Form().AddAuthorCheckBoxClick();  // what the start-up does once the settings are applied
+}
+
+void OptionsPageTest::preview_data() {
+  QTest::addColumn<bool>("num");
+  QTest::addColumn<bool>("author");
+  QTest::addColumn<bool>("subDir");
+  QTest::addColumn<bool>("fixCase");
+  QTest::addColumn<QString>("preview");
+  QTest::newRow("design time") << true << false << false << false << "01 - Jump in the fire.mp3";
+  QTest::newRow("author") << true << true << false << false
+                          << "01 - METALLICA - Jump in the fire.mp3";
+  QTest::newRow("folder as author")
+      << true << true << true << false << "01 - best Metallica - Jump in the fire.mp3";
+  QTest::newRow("folder as author, case")
+      << true << true << true << true << "01 - Best Metallica - Jump In The Fire.mp3";
+  QTest::newRow("author only") << false << true << false << false
+                               << "METALLICA - Jump in the fire.mp3";
+  QTest::newRow("none") << false << false << false << false << "Jump in the fire.mp3";
+}
+
+void OptionsPageTest::preview() {
+  QFETCH(bool, num);
+  QFETCH(bool, author);
+  QFETCH(bool, subDir);
+  QFETCH(bool, fixCase);
+  QFETCH(QString, preview);
+  Set("NumCheckBox", num);
+  Set("AddAuthorCheckBox", author);
+  if (author)
+    Set("SubDirCheckBox", subDir);
+  Set("CaseCheckBox", fixCase);
+  QCOMPARE(Preview(), preview);
+  const corvane::NamingOptions& o = Form().Options();
+  QCOMPARE(o.Numbering, num);
+  QCOMPARE(o.AddAuthor, author);
+  QCOMPARE(o.DirAsAuthor, subDir);
+  QCOMPARE(o.FixCase, fixCase);
+  QCOMPARE(Shown("TagNumCheckBox"), num);
+  QCOMPARE(Shown("SubDirCheckBox"), author);
+  QCOMPARE(Shown("DirExStaticText"), author && subDir);
+}
+
+void OptionsPageTest::hiddenAuthorBoxKeepsItsState() {
+  Set("AddAuthorCheckBox", true);
+  Set("SubDirCheckBox", true);
+  QVERIFY(Shown("DirExStaticText"));
+  Set("AddAuthorCheckBox", false);
+  QVERIFY(!Shown("SubDirCheckBox"));
+  QVERIFY(!Shown("DirExStaticText"));
+  QVERIFY(Box("SubDirCheckBox")->isChecked());
+  QVERIFY(Form().Options().DirAsAuthor);
+  QCOMPARE(Preview(), QStringLiteral("01 - Jump in the fire.mp3"));
+  Set("AddAuthorCheckBox", true);
+  QCOMPARE(Preview(), QStringLiteral("01 - best Metallica - Jump in the fire.mp3"));
+}
+
+void OptionsPageTest::hiddenTrackBoxKeepsItsState() {
+  Set("TagNumCheckBox", true);
+  QVERIFY(Form().Options().TrackFromTags);
+  Set("NumCheckBox", false);
+  QVERIFY(!Shown("TagNumCheckBox"));
+  QVERIFY(Box("TagNumCheckBox")->isChecked());
+  QVERIFY(Form().Options().TrackFromTags);
+  QCOMPARE(Preview(), QStringLiteral("Jump in the fire.mp3"));
+}
+
+void OptionsPageTest::tagOrderLeavesPreview() {
+  auto* tags = Control<QComboBox>(Form(), "TagComboBox");
+  const QString before = Preview();
+  tags->setFocus();
+  QTest::keyClick(tags, Qt::Key_Down);  // a user's choice raises `activated`
+  QCOMPARE(tags->currentIndex(), 1);
+  QCOMPARE(Form().Options().TagOrder, 1);
+  QCOMPARE(Preview(), before);
+  QTest::keyClick(tags, Qt::Key_Up);
+  QCOMPARE(Form().Options().TagOrder, 0);
+}
+
+// ShotName belongs to the processing page; the start-up's calls may run in any number.
+void OptionsPageTest::startUpCallsAreIdempotent() {
+  auto* pages = Control<QTabWidget>(Form(), "PageControl");
+  pages->setCurrentWidget(Control(Form(), "ProcessTabSheet"));
+  Set("ShotNameCheckBox", false);
+  QVERIFY(!Form().Options().ShortOnly);
+  pages->setCurrentWidget(Control(Form(), "SetupTabSheet"));
+  Set("AddAuthorCheckBox", true);
+  for (int i = 0; i < 2; ++i) {
+    Form().RecurseCheckBoxClick();
+    Form().ShotNameCheckBoxClick();
+    Form().AddAuthorCheckBoxClick();
+  }
+  QVERIFY(!Form().Options().ShortOnly);
+  QVERIFY(Form().Options().AddAuthor);
+  QCOMPARE(Preview(), QStringLiteral("01 - METALLICA - Jump in the fire.mp3"));
+}
+
+QTEST_MAIN(OptionsPageTest)
+#include "OptionsPageTest.moc"
