@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QScreen>
@@ -32,13 +34,21 @@ void UseColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) 
   widget->setPalette(palette);
 }
 
+// The program looks where the store library says; a given folder (a test's) holds every file.
+store::AppFiles LocateFiles(const QString& sideFolder) {
+  if (sideFolder.isEmpty())
+    return store::LocateAppFiles();
+  const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+  const std::string folder =
+      QFile::encodeName(QDir(sideFolder).absolutePath() + u'/').toStdString();
+  const std::string base = QFile::encodeName(name).toStdString();
+  return {folder, folder, folder + base + ".ini", folder + base + ".log"};
+}
+
 }  // namespace
 
 TMainForm::TMainForm(QString sideFolder, QWidget* parent)
-    : QWidget(parent),
-      ui_(std::make_unique<Ui::TMainForm>()),
-      sideFolder_(sideFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                       : std::move(sideFolder)) {
+    : QWidget(parent), ui_(std::make_unique<Ui::TMainForm>()), files_(LocateFiles(sideFolder)) {
   ui_->setupUi(this);
   LayOut();
   Wire();
@@ -51,7 +61,14 @@ TMainForm::~TMainForm() {
 
 QString TMainForm::SideFile(const QString& extension) const {
   const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-  return sideFolder_ + QLatin1Char('/') + name + extension;
+  return SideFolder() + QLatin1Char('/') + name + extension;
+}
+
+QString TMainForm::SideFolder() const {
+  QString folder = QFile::decodeName(files_.StateFolder.c_str());
+  if (folder.size() > 1 && folder.endsWith(u'/'))
+    folder.chop(1);
+  return folder;
 }
 
 QString TMainForm::Caption(TextId id) const {
@@ -166,6 +183,7 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 void TMainForm::FormCreate() {
   ui_->LogoImage->setPixmap(ApplicationIcon().pixmap(ui_->LogoImage->size()));
   ui_->TagComboBox->setCurrentIndex(0);
+  ShowAboutTexts();
 }
 
 void TMainForm::FormResize() {

@@ -11,6 +11,7 @@
 #include "engine/LogLine.h"
 #include "engine/NamingOptions.h"
 #include "engine/TextTable.h"
+#include "store/AppFiles.h"
 #include "ui/FailureDisplay.h"
 
 namespace Ui {
@@ -28,14 +29,16 @@ class TMainForm : public QWidget {
   Q_OBJECT
 
  public:
-  // `sideFolder` holds the settings, log and read-me files; empty: the executable's folder.
+  // `sideFolder` holds the settings, log and read-me files; empty: where the program keeps
+  // them (beside the executable, or the per-user folder when installed).
   explicit TMainForm(QString sideFolder = {}, QWidget* parent = nullptr);
   ~TMainForm() override;
 
   NamingOptions& Options() { return options_; }
   // A file beside the executable, named after it: SideFile(".ini") is the settings file.
   QString SideFile(const QString& extension) const;
-  QString SideFolder() const { return sideFolder_; }
+  QString SideFolder() const;
+  const store::AppFiles& Files() const { return files_; }
   // The text of `id` in the current language, for the screen.
   QString Caption(TextId id) const;
   // Appends one Windows-1251 line to the activity log (ProtoListBox).
@@ -98,6 +101,7 @@ class TMainForm : public QWidget {
  private:
   void LayOut();
   void Wire();
+  void ShowAboutTexts();
   void WireFolderPage();  // the scan's guards against re-entry and a close under it
   void SetScanning(bool scanning);
   void ScanList();
@@ -110,7 +114,7 @@ class TMainForm : public QWidget {
   bool scanning_ = false;        // a scan is letting window messages run
   bool modeAgain_ = false;       // a mode change came during a scan: refresh once it returns
   bool closeAfterScan_ = false;  // a close request came during a scan
-  QString sideFolder_;
+  store::AppFiles files_;
   WindowLifecycle* lifecycle_ = nullptr;  // owned by this window
 };
 

@@ -1,0 +1,214 @@
+// The settings file through the real window: each stored line reaches its control at the first
+// show, the file written at destruction holds the controls' state, and a restart brings back
+// the options, the language, the folder and the log.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "FormProbe.h"
+#include "SideFiles.h"
+#include "ui/DirectoryListBox.h"
+
+using corvane::DirectoryListBox;
+using corvane::TMainForm;
+using corvane::test::CaptionOf;
+using corvane::test::Control;
+using corvane::test::ReadBytes;
+using corvane::test::Start;
+using corvane::test::WriteBytes;
+
+class StoredSettingsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init() { failures_.clear(); }
+  void cleanupTestCase() { corvane::SetFailurePresenter({}); }
+  void appliedAtShow_data();
+  void appliedAtShow();
+  void unselectedTagWrittenAsMinusOne();
+  void restartKeepsStateAndLog();
+  void readOnlyFileKeptSilently();
+  void readFailureShownAndWindowStillOpens();
+
+ private:
+  QTemporaryDir data_;  // start/ is the current folder; Music/ a folder to store
+  QString startFolder_;
+  QStringList failures_;
+};
+
+namespace {
+
+// The flags in the file's order: Num, AddAuthor, Case, Recurse, ShotName, SubDir, TagNum.
+const char* const kFlagBoxes[] = {"NumCheckBox",     "AddAuthorCheckBox", "CaseCheckBox",
+                                  "RecurseCheckBox", "ShotNameCheckBox",  "SubDirCheckBox",
+                                  "TagNumCheckBox"};
+
+// The window's stored state in one line, so a row's mismatch shows every control at once.
+QString State(TMainForm& form, const QString& root, const QString& start) {
+  QString folder = Control<DirectoryListBox>(form, "DirectoryListBox")->Directory();
+  folder = folder == start ? QStringLiteral("<start>") : folder.replace(root, "<data>");
+  QString flags;
+  for (const char* box : kFlagBoxes)
+    flags += Control<QCheckBox>(form, box)->isChecked() ? u'1' : u'0';
+  return QStringList{
+      "folder=" + folder,
+      "flags=" + flags,
+      "lang=" + QString::number(form.Options().Language),
+      "tag=" + QString::number(Control<QComboBox>(form, "TagComboBox")->currentIndex()),
+      "order=" + QString::number(form.Options().TagOrder),
+      "LangPanel=" + CaptionOf(form, "LangPanel")}
+      .join(u' ');
+}
+
+QByteArray Lines(const QByteArrayList& lines) {
+  return lines.join("\r\n") + "\r\n";
+}
+
+}  // namespace
+
+void StoredSettingsTest::initTestCase() {
+  QVERIFY(data_.isValid());
+  QVERIFY(QDir(data_.path()).mkpath("start") && QDir(data_.path()).mkpath("Music"));
+  startFolder_ = data_.filePath("start");
+  QVERIFY(QDir::setCurrent(startFolder_));
+  corvane::SetFailurePresenter([this](QWidget*, const QString& text) { failures_ << text; });
+}
+
+void StoredSettingsTest::appliedAtShow_data() {
+  QTest::addColumn<QByteArray>("file");  // null: no file; %1: the data folder
+  QTest::addColumn<QString>("state");
+  const QString designTime =
+      "folder=<start> flags=1000100 lang=0 tag=0 order=0 LangPanel=Switch to English";
+  QTest::newRow("no file: design-time state") << QByteArray() << designTime;
+  QTest::newRow("every line")
+      << Lines({"/", "%1/Music", "0", "1", "1", "1", "0", "1", "1", "1", "1"})
+      << "folder=<data>/Music flags=0111011 lang=1 tag=1 order=1 LangPanel=Switch to Russian";
+  QTest::newRow("language 7: Russian")
+      << Lines({"/", "%1/Music", "1", "0", "0", "0", "1", "0", "7", "0", "0"})
+      << "folder=<data>/Music flags=1000100 lang=0 tag=0 order=0 LangPanel=Switch to English";
+  QTest::newRow("language 'one': Russian")
+      << Lines({"/", "%1/Music", "1", "0", "0", "0", "1", "0", "one", "0", "0"})
+      << "folder=<data>/Music flags=1000100 lang=0 tag=0 order=0 LangPanel=Switch to English";
+  QTest::newRow("missing folder: tree stays, the rest applies")
+      << Lines({"/", "%1/Gone", "0", "1", "0", "0", "0", "0", "1", "0", "1"})
+      << "folder=<start> flags=0100000 lang=1 tag=1 order=1 LangPanel=Switch to Russian";
+  QTest::newRow("three lines: drive, folder, numbering")
+      << Lines({"/", "%1/Music", "0"})
+      << "folder=<data>/Music flags=0000100 lang=0 tag=0 order=0 LangPanel=Switch to English";
+  QTest::newRow("flag '10' checked, '01' unchecked")
+      << Lines({"/", "%1/Music", "01", "10", "", "0", "10", "0", "0", "0", "0"})
+      << "folder=<data>/Music flags=0100100 lang=0 tag=0 order=0 LangPanel=Switch to English";
+  QTest::newRow("tag index 5: none selected")
+      << Lines({"/", "%1/Music", "1", "0", "0", "0", "1", "0", "0", "0", "5"})
+      << "folder=<data>/Music flags=1000100 lang=0 tag=-1 order=-1 LangPanel=Switch to English";
+  QTest::newRow("lines ended by CR alone, Ctrl-Z ends the file")
+      << QByteArray("/\r%1/Music\r0\r1\x1a\r1\r")
+      << "folder=<data>/Music flags=0100100 lang=0 tag=0 order=0 LangPanel=Switch to English";
+}
+
+void StoredSettingsTest::appliedAtShow() {
+  QFETCH(QByteArray, file);
+  QFETCH(QString, state);
+  QTemporaryDir side;
+  TMainForm form(side.path());
+  if (!file.isNull())
+    WriteBytes(form.SideFile(".ini"), file.replace("%1", QFile::encodeName(data_.path())));
+  QVERIFY(Start(form));
+  QCOMPARE(State(form, data_.path(), startFolder_), state);
+  QCOMPARE(failures_, QStringList());
+}
+
+void StoredSettingsTest::unselectedTagWrittenAsMinusOne() {
+  QTemporaryDir side;
+  QString path;
+  {
+    TMainForm form(side.path());
+    path = form.SideFile(".ini");
+    WriteBytes(path, Lines({"/", "%1", "1", "0", "0", "1", "1", "0", "0", "0", "5"})
+                         .replace("%1", QFile::encodeName(data_.path())));
+    QVERIFY(Start(form));
+  }
+  QCOMPARE(ReadBytes(path).split('\n').value(10), QByteArray("-1\r"));
+}
+
+// The first use changes options, language and folder (a Cyrillic name, stored in
+// Windows-1251) and logs a line; the second use starts where the first one ended.
+void StoredSettingsTest::restartKeepsStateAndLog() {
+  QTemporaryDir side;
+  QVERIFY(QDir(data_.path()).mkpath("Музыка"));
+  const QString folder = data_.filePath("Музыка");
+  QString iniPath;
+  QString firstState;
+  {
+    TMainForm form(side.path());
+    iniPath = form.SideFile(".ini");
+    QVERIFY(Start(form));
+    QVERIFY(Control<DirectoryListBox>(form, "DirectoryListBox")->SetDirectory(folder));
+    Control<QCheckBox>(form, "NumCheckBox")->setChecked(false);
+    Control<QCheckBox>(form, "AddAuthorCheckBox")->setChecked(true);
+    Control<QCheckBox>(form, "SubDirCheckBox")->setChecked(true);
+    Control<QCheckBox>(form, "CaseCheckBox")->setChecked(true);
+    Control<QComboBox>(form, "TagComboBox")->setCurrentIndex(1);
+    form.CaseCheckBoxClick();  // as the user's choice in the combo box would
+    Control<QTabWidget>(form, "PageControl")->setCurrentWidget(Control(form, "SetupTabSheet"));
+    QTest::mouseClick(Control(form, "LangPanel"), Qt::LeftButton);
+    form.LogLine("first use");
+    firstState = State(form, data_.path(), startFolder_);
+    form.close();
+  }
+  QCOMPARE(firstState, QStringLiteral("folder=<data>/Музыка flags=0110110 lang=1 tag=1 order=1 "
+                                      "LangPanel=Switch to Russian"));
+  QCOMPARE(ReadBytes(iniPath),
+           Lines({"/", QFile::encodeName(data_.path()) + "/\xCC\xF3\xE7\xFB\xEA\xE0",  // Музыка
+                  "0", "1", "1", "0", "1", "1", "1", "0", "1"}));
+
+  TMainForm again(side.path());
+  QVERIFY(Start(again));
+  QCOMPARE(State(again, data_.path(), startFolder_), firstState);
+  QCOMPARE(Control<QLineEdit>(again, "ExampleEdit")->text(),
+           QStringLiteral("Best Metallica - Jump In The Fire.mp3"));
+  again.LogLine("second use");
+  QCOMPARE(again.LogLines(), (std::vector<std::string>{"first use", "second use"}));
+  QCOMPARE(failures_, QStringList());
+}
+
+// A file that cannot be replaced is left as it was, and nothing is reported.
+void StoredSettingsTest::readOnlyFileKeptSilently() {
+  QTemporaryDir side;
+  const QByteArray stored = Lines({"/", "%1", "0"});
+  QString path;
+  {
+    TMainForm form(side.path());
+    path = form.SideFile(".ini");
+    WriteBytes(path, stored);
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(Start(form));
+    Control<QCheckBox>(form, "CaseCheckBox")->setChecked(true);
+  }
+  QCOMPARE(ReadBytes(path), stored);
+  QCOMPARE(failures_, QStringList());
+}
+
+// /proc/self/mem opens as a regular file and fails at the first read (EIO at address 0).
+void StoredSettingsTest::readFailureShownAndWindowStillOpens() {
+  QTemporaryDir side;
+  TMainForm form(side.path());
+  QVERIFY(QFile::link("/proc/self/mem", form.SideFile(".ini")));
+  QVERIFY(Start(form));
+  QVERIFY(QFile::remove(form.SideFile(".ini")));
+  QCOMPARE(failures_, QStringList{"I/O error 5."});
+  QVERIFY(form.isVisible());
+  QCOMPARE(State(form, data_.path(), startFolder_),
+           QStringLiteral("folder=<start> flags=1000100 lang=0 tag=0 order=0 "
+                          "LangPanel=Switch to English"));
+  // The derived state was still brought up to date.
+  QCOMPARE(Control<QLineEdit>(form, "ExampleEdit")->text(),
+           QStringLiteral("01 - Jump in the fire.mp3"));
+}
+
+QTEST_MAIN(StoredSettingsTest)
+#include "StoredSettingsTest.moc"
