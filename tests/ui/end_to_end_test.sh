@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Drives the built program on a virtual X server as a user would: a click on the file list,
+# the space key, and the Alt accelerators of the Russian captions, over a folder of generated
+# MP3 files; checks the files on disk after each run. The program has no command line: it is
+# started in the music folder, where its folder tree starts. Usage: end_to_end_test.sh <corvane>
+set -euo pipefail
+exe=$(realpath "$1")
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; ls -R "$work/Music"; cat "$work/app.log"; exit 1; }
+
+# An MP3 file: audio filler and an ID3v1 tag with title and artist.
+mp3() {
+  {
+    head -c 2000 /dev/zero | tr '\0' 'U'
+    printf 'TAG'
+    for field in "$2" "$3" ""; do
+      printf '%s' "$field"
+      head -c $((30 - ${#field})) /dev/zero
+    done
+    head -c 34 /dev/zero
+    printf '\377'
+  } >"$1"
+}
+
+# Waits until `ls -R` of the music folder matches the pattern (extended regex, whole listing
+# joined by '|').
+wait_for_files() {
+  local listing=""
+  for _ in $(seq 100); do
+    listing=$(cd "$work/Music" && find . -type f | sed 's|^\./||' | sort | paste -sd'|')
+    [[ $listing =~ ^($1)$ ]] && return 0
+    sleep 0.05
+  done
+  fail "files are '$listing', expected '$1'"
+}
+
+cp "$exe" "$work/corvane"  # its settings and log files stay out of the build folder
+mkdir -p "$work/Music/sub"
+mp3 "$work/Music/a.mp3" Alpha Artist
+mp3 "$work/Music/b.mp3" Beta Artist
+mp3 "$work/Music/sub/c.mp3" Gamma Artist
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+(cd "$work/Music" && QT_QPA_PLATFORM=xcb exec "$work/corvane" >"$work/app.log" 2>&1) &
+app_pid=$!
+window=""
+for _ in $(seq 200); do
+  window=$(xdotool search --onlyvisible --name '^Corvane 2\.1$' 2>/dev/null | head -n1) || true
+  [ -n "$window" ] && break
+  kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window titled 'Corvane 2.1' appeared"
+sleep 0.5  # the start-up scan of the music folder
+key() { xdotool key --window "$window" "$@"; sleep 0.2; }
+
+# List mode (no settings yet): a click makes the first file current, space checks it, Alt+О
+# (Обработать) renames it alone: Process follows the mark set by the key.
+xdotool mousemove --window "$window" 400 80 click 1
+sleep 0.2
+key space
+key alt+Cyrillic_o
+wait_for_files '01 - Alpha\.mp3\|b\.mp3\|sub/c\.mp3|01 - Beta\.mp3\|a\.mp3\|sub/c\.mp3'
+
+# Alt+В (все): every file of the folder, not the subfolder.
+key alt+Cyrillic_ve
+key alt+Cyrillic_o
+wait_for_files '0[12] - Alpha\.mp3\|0[12] - Beta\.mp3\|sub/c\.mp3'
+
+# Alt+Р (рекурсивно): the subfolder as well.
+key alt+Cyrillic_er
+key alt+Cyrillic_o
+wait_for_files '0[12] - Alpha\.mp3\|0[12] - Beta\.mp3\|sub/01 - Gamma\.mp3'
+
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
+echo "three runs driven by keyboard and mouse renamed the files"
