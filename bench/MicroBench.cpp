@@ -60,10 +60,15 @@ std::vector<std::string> MixedNames(std::size_t count) {
   const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
   std::vector<std::string> names(count);
   for (std::string& name : names) {
-    name = std::to_string(next() % 100) + " - ";
-    for (std::uint32_t n = 1 + next() % 4; n > 0; --n)
-      name += words[next() % kWordCount] + (n > 1 ? " " : "");
-    name += " " + std::to_string(next() % 100000) + ".mp3";
+    name = std::to_string(next() % 100);
+    name += " -";
+    for (std::uint32_t n = 1 + next() % 4; n > 0; --n) {
+      name += ' ';
+      name += words[next() % kWordCount];
+    }
+    name += ' ';
+    name += std::to_string(next() % 100000);
+    name += ".mp3";
   }
   return names;
 }
