@@ -1,0 +1,181 @@
+// The window's share of the work, offscreen: a run over 10,000 files through Process (log
+// lines in ProtoListBox) against the engine's own run, alternating, median of the ratios; a
+// list-mode scan of a 10,000-file folder; scrolling the log after 100,000 lines.
+//   corvane_window_run_bench [--rounds N] [--dir FOLDER]
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "bench/Corpus.h"
+#include "bench/Runs.h"
+#include "ui/DirectoryListBox.h"
+#include "ui/MainFrm.h"
+
+namespace fs = std::filesystem;
+using namespace corvane;
+
+namespace {
+
+constexpr int kFiles = 10000;
+constexpr int kLogLines = 100000;
+
+double Seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+template <class T>
+T* Find(QWidget& form, const char* name) {
+  return form.findChild<T*>(QString::fromLatin1(name));
+}
+
+// A shown window with the engine benchmark's options, in folder mode.
+struct Window {
+  QTemporaryDir side;
+  TMainForm form{side.path()};
+
+  Window() {
+    form.show();
+    QCoreApplication::processEvents();
+    form.Options().Language = 1;
+    form.LangPanelClick(false);
+    Find<QCheckBox>(form, "AllCheckBox")->setChecked(true);
+    Find<QCheckBox>(form, "AddAuthorCheckBox")->setChecked(true);
+    Find<QCheckBox>(form, "ShotNameCheckBox")->setChecked(false);
+    Find<QComboBox>(form, "TagComboBox")->setCurrentIndex(1);
+    form.CaseCheckBoxClick();
+  }
+  void Open(const fs::path& folder) {
+    Find<DirectoryListBox>(form, "DirectoryListBox")->SetDirectory(QString::fromStdString(folder));
+  }
+};
+
+double WindowRun(const fs::path& folder) {
+  Window window;
+  window.Open(folder);
+  return Seconds([&] {
+    Find<QPushButton>(window.form, "ProcessBitBtn")->click();
+    QCoreApplication::processEvents();  // the log list shows its new lines
+  });
+}
+
+void RunRatio(const fs::path& dir, int rounds) {
+  std::printf("run over %d files, window against engine, %d rounds\n", kFiles, rounds);
+  std::vector<double> ratios;
+  for (int round = 0; round < rounds; ++round) {
+    double engine = 0, window = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool engineTurn = (turn == 0) == (round % 2 == 0);  // alternate who goes first
+      const fs::path root = dir / ("window_run_" + std::to_string(round * 2 + turn));
+      bench::WriteCorpus(root, kFiles, 0);
+      if (engineTurn)
+        engine = bench::RunOnce(bench::Runner::Engine, root.string(), false).Seconds;
+      else
+        window = WindowRun(root);
+      if (bench::CountUnrenamed(root) != 0)
+        throw std::runtime_error("a run left files unrenamed");
+      fs::remove_all(root);
+    }
+    ratios.push_back(window / engine);
+    std::printf("  round %d: engine %.3f s, window %.3f s, ratio %.3f\n", round + 1, engine, window,
+                window / engine);
+  }
+  const double median = Median(ratios);
+  std::printf("  median ratio %.3f (target <= 1.50: %s)\n", median,
+              median <= 1.5 ? "met" : "MISSED");
+}
+
+void Scan(const fs::path& dir, int rounds) {
+  const fs::path root = dir / "window_scan";
+  bench::WriteCorpus(root, kFiles, 0);
+  Window window;
+  window.Open(root);
+  std::vector<double> times;
+  for (int round = 0; round < rounds; ++round) {
+    Find<QCheckBox>(window.form, "AllCheckBox")->setChecked(true);
+    times.push_back(
+        Seconds([&] { Find<QCheckBox>(window.form, "AllCheckBox")->setChecked(false); }));
+  }
+  const int listed = Find<QListWidget>(window.form, "CheckListBox")->count();
+  fs::remove_all(root);
+  const double median = Median(times);
+  std::printf(
+      "list-mode scan of %d files (%d listed): median %.3f s, worst %.3f s (target < 1 s: %s)\n",
+      kFiles, listed, median, *std::max_element(times.begin(), times.end()),
+      median < 1 ? "met" : "MISSED");
+}
+
+void Scroll() {
+  Window window;
+  auto* log = Find<QListWidget>(window.form, "ProtoListBox");
+  const double append = Seconds([&] {
+    for (int i = 0; i < kLogLines; ++i)
+      window.form.LogLine("File is renamed [track" + std::to_string(i) + ".mp3]->[" +
+                          std::to_string(i) + " - Artist - Title.mp3]");
+    QCoreApplication::processEvents();
+  });
+  QScrollBar* bar = log->verticalScrollBar();
+  std::vector<double> pages;
+  for (int page = 0; page < 2000; ++page)
+    pages.push_back(Seconds([&] {
+      bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+      log->viewport()->repaint();
+    }));
+  const double toEnd = Seconds([&] {
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    log->viewport()->repaint();
+  });
+  const double toStart = Seconds([&] {
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    log->viewport()->repaint();
+  });
+  std::printf(
+      "log of %d lines: appended and shown in %.3f s; page down and repaint: median %.3f ms,"
+      " worst %.3f ms over %zu pages; to the end %.3f ms, to the start %.3f ms\n",
+      log->count(), append, Median(pages) * 1e3,
+      *std::max_element(pages.begin(), pages.end()) * 1e3, pages.size(), toEnd * 1e3,
+      toStart * 1e3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  int rounds = 5;
+  fs::path dir = fs::temp_directory_path();
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--rounds") == 0)
+      rounds = std::max(1, std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--dir") == 0)
+      dir = argv[i + 1];
+  }
+  try {
+    RunRatio(dir, rounds);
+    Scan(dir, rounds);
+    Scroll();
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "%s\n", failure.what());
+    return 1;
+  }
+  return 0;
+}
