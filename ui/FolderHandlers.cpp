@@ -191,30 +191,36 @@ void TMainForm::ShowFieldText(const QString& text) {
 }
 
 // The abort button does not stop the listing: it clears ScanRunning, so the scan counts as
-// failed once the folder is listed to its end.
+// failed once the folder is listed to its end. A name that cannot be added fails the scan too,
+// and the listing goes on.
 bool TMainForm::ScanFolder(const QString& folder) {
   ScanRunning = true;
   try {
-    QListWidget* list = ui_->CheckListBox;
     const std::unique_ptr<platform::Directory> dir =
         platform::Directory::Open(QFile::encodeName(folder).toStdString());
     platform::DirEntry entry;
     while (dir && dir->Next(entry)) {
-      if (!entry.IsDirectory && IsMp3Name(entry.Name)) {
-        auto item =
-            std::make_unique<QListWidgetItem>(ScreenText(platform::Utf8ToCp1251(entry.Name)));
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        item->setData(kDiskNameRole, QByteArray::fromStdString(entry.Name));
-        const QSignalBlocker quiet(list);
-        list->addItem(item.release());
-      }
+      if (!entry.IsDirectory && IsMp3Name(entry.Name))
+        AddListItem(entry.Name);
       QCoreApplication::processEvents();
     }
   } catch (const std::exception&) {
     ScanRunning = false;
   }
   return std::exchange(ScanRunning, false);
+}
+
+void TMainForm::AddListItem(const std::string& diskName) noexcept {
+  try {
+    auto item = std::make_unique<QListWidgetItem>(ScreenText(platform::Utf8ToCp1251(diskName)));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    item->setData(kDiskNameRole, QByteArray::fromStdString(diskName));
+    const QSignalBlocker quiet(ui_->CheckListBox);
+    ui_->CheckListBox->addItem(item.release());
+  } catch (const std::exception&) {
+    ScanRunning = false;
+  }
 }
 
 }  // namespace corvane

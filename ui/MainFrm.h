@@ -105,6 +105,7 @@ class TMainForm : public QWidget {
   void WireFolderPage();  // the scan's guards against re-entry and a close under it
   void SetScanning(bool scanning);
   void ScanList();
+  void AddListItem(const std::string& diskName) noexcept;
   template <class Sender, class Signal, class Handler>
   void On(Sender* sender, Signal signal, Handler handler);
 
