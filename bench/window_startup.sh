@@ -6,23 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=$(realpath "${1:-build/default/corvane}")
 runs=${2:-7}
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source tests/ui/xvfb_session.sh
 cp "$exe" "$work/corvane"  # keeps its settings and log files out of the build folder
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
+start_xvfb
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 

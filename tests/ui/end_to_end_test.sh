@@ -5,16 +5,7 @@
 # started in the music folder, where its folder tree starts. Usage: end_to_end_test.sh <corvane>
 set -euo pipefail
 exe=$(realpath "$1")
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/xvfb_session.sh"
 fail() { echo "FAIL: $*"; ls -R "$work/Music"; cat "$work/app.log"; exit 1; }
 
 # An MP3 file: audio filler and an ID3v1 tag with title and artist.
@@ -49,13 +40,9 @@ mp3 "$work/Music/a.mp3" Alpha Artist
 mp3 "$work/Music/b.mp3" Beta Artist
 mp3 "$work/Music/sub/c.mp3" Gamma Artist
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb
 
-(cd "$work/Music" && QT_QPA_PLATFORM=xcb exec "$work/corvane" >"$work/app.log" 2>&1) &
+(cd "$work/Music" && exec "$work/corvane" >"$work/app.log" 2>&1) &
 app_pid=$!
 window=""
 for _ in $(seq 200); do

@@ -4,28 +4,15 @@
 set -euo pipefail
 exe=$(realpath "$1")
 shot_out=${2:-}
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/xvfb_session.sh"
 
 # A copy, so the settings and log files it keeps beside itself stay out of the build folder.
 cp "$exe" "$work/corvane"
 mkdir -p "$work/Music/Albums" "$work/Music/Singles"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb
 
-(cd "$work/Music" && QT_QPA_PLATFORM=xcb exec "$work/corvane" >"$work/app.log" 2>&1) &
+(cd "$work/Music" && exec "$work/corvane" >"$work/app.log" 2>&1) &
 app_pid=$!
 
 window=""
