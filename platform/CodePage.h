@@ -7,7 +7,8 @@
 // (disk names in UTF-8, screen texts, tag frames in Unicode encodings).
 namespace corvane::platform {
 
-// Characters that Windows-1251 lacks, and bytes that are not valid UTF-8, become '?'.
+// Characters that Windows-1251 lacks, and bytes that are not valid UTF-8, become '?';
+// invisible format characters (U+FEFF, U+200B and the like) are dropped.
 std::string Utf8ToCp1251(std::string_view utf8);
 std::string Cp1251ToUtf8(std::string_view cp1251);
 // UTF-16 code units; unpaired surrogates and characters outside Windows-1251 become '?'.
