@@ -54,8 +54,9 @@ class FolderRun {
         selection ? Selected(*selection) : Enumerate(*dir, folder, recursive);
     if (options_.Numbering)
       names = Sorted(std::move(names));
+    // Files are opened and renamed through the folder's descriptor, not its whole path.
     for (std::size_t k = 0; k < names.size(); ++k)
-      ProcessFile(folder, folderText, names[k], k + 1, names.size());
+      ProcessFile(dir->Fd(), folderText, names[k], k + 1, names.size());
   }
 
  private:
@@ -101,8 +102,8 @@ class FolderRun {
     return sorted;
   }
 
-  std::optional<TagResult> ReadFileTags(const std::string& path) const {
-    std::unique_ptr<platform::InFile> file = platform::InFile::Open(path);
+  std::optional<TagResult> ReadFileTags(int dirFd, const std::string& name) const {
+    std::unique_ptr<platform::InFile> file = platform::InFile::OpenAt(dirFd, name);
     if (!file)
       return std::nullopt;
     TagResult tags = ReadTags(*file, options_);  // an IoError ends the run; the file closes
@@ -110,9 +111,9 @@ class FolderRun {
     return tags;
   }
 
-  void ProcessFile(const std::string& folder, const std::string& folderText, const ListedName& name,
+  void ProcessFile(int dirFd, const std::string& folderText, const ListedName& name,
                    std::size_t position, std::size_t count) const {
-    std::optional<TagResult> tags = ReadFileTags(folder + name.Disk);
+    std::optional<TagResult> tags = ReadFileTags(dirFd, name.Disk);
     if (!tags) {
       Log(Text(TxtCannotOpen) + " [" + name.Text + "]");
       return;
@@ -134,7 +135,7 @@ class FolderRun {
     const std::string newName =
         BuildName(info.Title, info.Artist, folderText, number, count, options_);
     const bool renamed =
-        platform::RenameInFolder(folder, name.Disk, platform::Cp1251ToUtf8(newName));
+        platform::RenameInFolderAt(dirFd, name.Disk, platform::Cp1251ToUtf8(newName));
     Log(Text(renamed ? TxtRenamed : TxtRenameFailed) + " [" + name.Text +
         (renamed ? "]->[" : "]>[") + Shown(newName) + "]");
   }

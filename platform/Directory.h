@@ -23,7 +23,8 @@ struct DirEntry {
 };
 
 // Enumerates one folder in the order the file system returns its entries, "." and ".."
-// included. The folder stays open until the object goes.
+// included. The folder stays open until the object goes, and its descriptor lets files in it
+// be opened and renamed without walking its path again.
 class Directory {
  public:
   // Null when the enumeration cannot start (missing, not a folder, no permission).
@@ -34,6 +35,7 @@ class Directory {
   // The next entry; false at the end (a read failure also ends the enumeration).
   bool Next(DirEntry& entry);
   FolderId Id() const { return id_; }
+  int Fd() const { return ::dirfd(dir_.get()); }
 
  private:
   struct Closer {

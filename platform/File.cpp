@@ -17,16 +17,20 @@ IoError ErrnoError(int error) {
 }  // namespace
 
 std::unique_ptr<InFile> InFile::Open(const std::string& path) {
-  // O_NONBLOCK keeps a FIFO named *.mp3 from hanging the run until a writer appears.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  return OpenAt(AT_FDCWD, path);
+}
+
+std::unique_ptr<InFile> InFile::OpenAt(int dirFd, const std::string& name) {
+  if (dirFd != AT_FDCWD && !name.empty() && name.front() == '/')
+    return nullptr;
+  // O_NONBLOCK keeps a FIFO named *.mp3 from hanging the run until a writer appears. It stays
+  // set: reads of the regular files taken below ignore it.
+  const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0)
     return nullptr;
   std::unique_ptr<InFile> file(new InFile(fd));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    return nullptr;
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
     return nullptr;
   return file;
 }
@@ -49,14 +53,13 @@ void InFile::Seek(std::int64_t position) {
   // The system's "negative seek" error number, as the run-time library reports it.
   if (position < 0)
     throw IoError("I/O error 131");
-  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0)
-    throw ErrnoError(errno);
+  position_ = position;
 }
 
 void InFile::Read(void* buffer, std::size_t count) {
   auto* out = static_cast<unsigned char*>(buffer);
   while (count > 0) {
-    const ssize_t n = ::read(fd_, out, count);
+    const ssize_t n = ::pread(fd_, out, count, static_cast<off_t>(position_));
     if (n < 0) {
       if (errno == EINTR)
         continue;
@@ -65,6 +68,7 @@ void InFile::Read(void* buffer, std::size_t count) {
     if (n == 0)
       throw IoError("Read beyond end of file");
     out += n;
+    position_ += n;
     count -= static_cast<std::size_t>(n);
   }
 }

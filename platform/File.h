@@ -14,6 +14,9 @@ namespace corvane::platform {
 class InFile : public ByteSource {
  public:
   static std::unique_ptr<InFile> Open(const std::string& path);  // path: disk bytes
+  // `name` inside the open folder `dirFd`, so the folder's path is not walked again. An
+  // absolute name, which would leave the folder, is refused.
+  static std::unique_ptr<InFile> OpenAt(int dirFd, const std::string& name);
   ~InFile() override;
   InFile(const InFile&) = delete;
   InFile& operator=(const InFile&) = delete;
@@ -28,6 +31,7 @@ class InFile : public ByteSource {
  private:
   explicit InFile(int fd);
   int fd_;
+  std::int64_t position_ = 0;  // reads go through pread, so a seek costs no system call
 };
 
 }  // namespace corvane::platform

@@ -56,6 +56,11 @@ bool ValidName(const std::string& name) {
   return true;
 }
 
+bool ValidNames(const std::string& from, const std::string& to) {
+  return ValidName(to) && !from.empty() && from.find('/') == std::string::npos &&
+         from.find('\0') == std::string::npos;
+}
+
 bool Lookup(int dirFd, const std::string& name, struct stat& st) {
   return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
@@ -131,22 +136,35 @@ bool RenameInFolder(const std::string& folder, const std::string& from, const st
 
 bool RenameInFolder(const std::string& folder, const std::string& from, const std::string& to,
                     const RenameCalls& calls) {
-  if (!ValidName(to) || from.empty() || from.find('/') != std::string::npos ||
-      from.find('\0') != std::string::npos)
+  if (!ValidNames(from, to))
     return false;
   const FolderFd dir(folder);
   if (dir.get() < 0)
     return false;
-  struct stat source {};
-  if (!Lookup(dir.get(), from, source))
+  return RenameInFolderAt(dir.get(), from, to, calls);
+}
+
+bool RenameInFolderAt(int dirFd, const std::string& from, const std::string& to) {
+  return RenameInFolderAt(dirFd, from, to, SystemRenameCalls());
+}
+
+bool RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
+                      const RenameCalls& calls) {
+  if (!ValidNames(from, to))
     return false;
+  struct stat source {};
   if (from == to)
+    return Lookup(dirFd, from, source);
+  // Most renames find the target free and cost one call; the lookups only explain a taken one.
+  if (MoveNoReplace(dirFd, from, to, calls))
     return true;
+  if (errno != EEXIST)
+    return false;
   struct stat target {};
-  if (!Lookup(dir.get(), to, target))
-    return MoveNoReplace(dir.get(), from, to, calls);
+  if (!Lookup(dirFd, from, source) || !Lookup(dirFd, to, target))
+    return false;
   if (target.st_dev == source.st_dev && target.st_ino == source.st_ino)
-    return MoveViaTemporary(dir.get(), from, to, calls);
+    return MoveViaTemporary(dirFd, from, to, calls);
   return false;
 }
 

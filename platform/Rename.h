@@ -22,5 +22,9 @@ const RenameCalls& SystemRenameCalls();
 bool RenameInFolder(const std::string& folder, const std::string& from, const std::string& to);
 bool RenameInFolder(const std::string& folder, const std::string& from, const std::string& to,
                     const RenameCalls& calls);
+// The same inside the open folder `dirFd` (a Directory's Fd()), without walking its path.
+bool RenameInFolderAt(int dirFd, const std::string& from, const std::string& to);
+bool RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
+                      const RenameCalls& calls);
 
 }  // namespace corvane::platform

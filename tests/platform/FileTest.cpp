@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Directory.h"
 #include "platform/File.h"
 #include "platform/IoError.h"
 #include "platform/MemorySource.h"
@@ -52,20 +53,43 @@ TEST(FileTest, RefusesAnythingButARegularFile) {
        false},
       {"device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, false},
   };
+  const std::unique_ptr<Directory> folder = Directory::Open(dir.Folder());
+  ASSERT_TRUE(folder);
   for (const Row& row : rows) {
     fs::remove_all(target);
     fs::remove_all(dir.Path() / "real");
     row.make(target);
-    const std::size_t before = OpenDescriptors();
-    {
-      const std::unique_ptr<InFile> file = InFile::Open(target.string());
-      EXPECT_EQ(file != nullptr, row.opens) << row.name;
-      if (file) {
-        EXPECT_EQ(file->Size(), 10) << row.name;
+    for (const bool at : {false, true}) {
+      const std::string how = at ? " (in the folder)" : " (by path)";
+      const std::size_t before = OpenDescriptors();
+      {
+        const std::unique_ptr<InFile> file =
+            at ? InFile::OpenAt(folder->Fd(), "x.mp3") : InFile::Open(target.string());
+        EXPECT_EQ(file != nullptr, row.opens) << row.name << how;
+        if (file) {
+          EXPECT_EQ(file->Size(), 10) << row.name << how;
+        }
       }
+      EXPECT_EQ(OpenDescriptors(), before) << row.name << how << ": descriptor left open";
     }
-    EXPECT_EQ(OpenDescriptors(), before) << row.name << ": descriptor left open";
   }
+}
+
+TEST(FileTest, OpenAtFindsTheFileThroughTheFolderNotItsPath) {
+  test::TempDir dir;
+  fs::create_directory(dir.Path() / "old");
+  test::WriteFile(dir.Path() / "old" / "a.mp3", test::ToBytes("abc"));
+  const std::unique_ptr<Directory> folder = Directory::Open(dir.Folder() + "old/");
+  ASSERT_TRUE(folder);
+  fs::rename(dir.Path() / "old", dir.Path() / "new");
+  const std::unique_ptr<InFile> file = InFile::OpenAt(folder->Fd(), "a.mp3");
+  ASSERT_TRUE(file);
+  std::string bytes(3, '\0');
+  file->Read(bytes.data(), bytes.size());
+  EXPECT_EQ(bytes, "abc");
+  // A name that would leave the folder is refused, though the file is there.
+  EXPECT_FALSE(InFile::OpenAt(folder->Fd(), (dir.Path() / "new" / "a.mp3").string()));
+  EXPECT_FALSE(InFile::OpenAt(folder->Fd(), "missing.mp3"));
 }
 
 TEST(FileTest, CloseReleasesTheDescriptorOnce) {

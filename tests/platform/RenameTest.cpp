@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 
+#include "platform/Directory.h"
 #include "tests/support/Id3Fixture.h"
 
 namespace corvane::platform {
@@ -106,6 +108,30 @@ TEST(RenameInFolder, RefusesInvalidNamesAndMissingFiles) {
     EXPECT_FALSE(RenameInFolder(r.folder, r.from, r.to)) << "[" << r.from << "]>[" << r.to << "]";
   EXPECT_EQ(Names(t.Path()), std::set<std::string>{"a.mp3"});
   EXPECT_TRUE(RenameInFolder(t.Folder(), "a.mp3", std::string(251, 'x') + ".mp3"));  // 255 bytes
+}
+
+TEST(RenameInFolderAt, RenamesThroughTheOpenFolderNotItsPath) {
+  TempDir t;
+  fs::create_directory(t.Path() / "old");
+  const fs::path moved = t.Path() / "new";
+  WriteFile(t.Path() / "old" / "a.mp3", {1});
+  WriteFile(t.Path() / "old" / "taken.mp3", {2});
+  WriteFile(t.Path() / "old" / "song.mp3", {3});
+  const std::unique_ptr<Directory> dir = Directory::Open(t.Folder() + "old/");
+  ASSERT_TRUE(dir);
+  fs::rename(t.Path() / "old", moved);
+  EXPECT_FALSE(RenameInFolderAt(dir->Fd(), "a.mp3", "taken.mp3"));
+  EXPECT_FALSE(RenameInFolderAt(dir->Fd(), "a.mp3", "x/y.mp3"));
+  EXPECT_FALSE(RenameInFolderAt(dir->Fd(), "missing.mp3", "b.mp3"));
+  EXPECT_FALSE(RenameInFolderAt(dir->Fd(), "missing.mp3", "missing.mp3"));
+  const ino_t before = Inode(moved / "taken.mp3");
+  EXPECT_TRUE(RenameInFolderAt(dir->Fd(), "taken.mp3", "taken.mp3"));
+  EXPECT_EQ(Inode(moved / "taken.mp3"), before);
+  EXPECT_TRUE(RenameInFolderAt(dir->Fd(), "a.mp3", "b.mp3"));
+  EXPECT_TRUE(RenameInFolderAt(dir->Fd(), "song.mp3", "Song.mp3"));
+  EXPECT_EQ(Names(moved), (std::set<std::string>{"Song.mp3", "b.mp3", "taken.mp3"}));
+  EXPECT_EQ(ReadFile(moved / "b.mp3"), Bytes{1});
+  EXPECT_EQ(ReadFile(moved / "taken.mp3"), Bytes{2});
 }
 
 // A file system without RENAME_NOREPLACE, and one with neither that nor hard links.
