@@ -94,12 +94,35 @@ void AppendBigEndian(std::string& out, std::uint32_t value, int bytes) {
     out.push_back(static_cast<char>((value >> shift) & 0xFF));
 }
 
+// Each character's weights at one level as dense ranks: they keep the order and shorten
+// keys. A rank takes one byte from 2 up where the level has at most 254 weights, else two
+// bytes from 0x0200 up; either way a key's level bytes start at 2 or above.
+Collator::KeyPieces RankedPieces(const std::array<std::vector<std::uint32_t>, 256>& weights) {
+  std::vector<std::uint32_t> all;
+  for (const auto& w : weights)
+    all.insert(all.end(), w.begin(), w.end());
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  const bool oneByte = all.size() <= 254;
+  Collator::KeyPieces pieces;
+  for (std::size_t i = 0; i < weights.size(); ++i) {
+    pieces.Start[i] = static_cast<std::uint16_t>(pieces.Bytes.size());
+    for (std::uint32_t weight : weights[i]) {
+      const auto rank = static_cast<std::uint32_t>(
+          std::lower_bound(all.begin(), all.end(), weight) - all.begin());
+      AppendBigEndian(pieces.Bytes, oneByte ? rank + 2 : rank + 0x0200, oneByte ? 1 : 2);
+    }
+  }
+  pieces.Start[weights.size()] = static_cast<std::uint16_t>(pieces.Bytes.size());
+  return pieces;
+}
+
 // One character's weights: its 32-bit primaries and 16-bit secondaries, the zero ones left
 // out. ICU hands out 64-bit elements as a 32-bit element and a continuation that carries
 // the low halves; their primaries are not yet reordered by script.
 struct Weights {
   std::vector<std::uint32_t> Primaries;
-  std::string Secondary;  // key bytes
+  std::vector<std::uint32_t> Secondaries;
 };
 
 bool CharacterWeights(const UCollator* c, char16_t ch, Weights& w) {
@@ -127,7 +150,7 @@ bool CharacterWeights(const UCollator* c, char16_t ch, Weights& w) {
     if (p != 0)
       w.Primaries.push_back(p);
     if (s != 0)
-      AppendBigEndian(w.Secondary, s, 2);
+      w.Secondaries.push_back(s);
   }
   return true;
 }
@@ -162,26 +185,18 @@ bool Collator::BuildCharacterKeys() {
       return false;
     lead[from] = to;
   }
-  // Dense ranks keep the order and shorten keys: two bytes a primary, from 0x0200 up.
-  std::vector<std::uint32_t> primaries;
-  for (Weights& w : weights) {
-    for (std::uint32_t& p : w.Primaries) {
+  std::array<std::vector<std::uint32_t>, 256> primaries, secondaries;
+  for (int i = 0; i < 256; ++i) {
+    for (std::uint32_t p : weights[i].Primaries) {
       const int to = lead[p >> 24];
       if (to < 0)
         return false;
-      p = (p & 0x00FFFFFFu) | static_cast<std::uint32_t>(to) << 24;
-      primaries.push_back(p);
+      primaries[i].push_back((p & 0x00FFFFFFu) | static_cast<std::uint32_t>(to) << 24);
     }
+    secondaries[i] = std::move(weights[i].Secondaries);
   }
-  std::sort(primaries.begin(), primaries.end());
-  primaries.erase(std::unique(primaries.begin(), primaries.end()), primaries.end());
-  for (int i = 0; i < 256; ++i) {
-    for (std::uint32_t p : weights[i].Primaries) {
-      const auto rank = std::lower_bound(primaries.begin(), primaries.end(), p) - primaries.begin();
-      AppendBigEndian(primary_[i], static_cast<std::uint32_t>(rank) + 0x0200, 2);
-    }
-    secondary_[i] = weights[i].Secondary;
-  }
+  primary_ = RankedPieces(primaries);
+  secondary_ = RankedPieces(secondaries);
   return true;
 }
 
@@ -213,15 +228,23 @@ std::string Collator::SortKey(std::string_view text) const {
 // Keys put together by character hold only weight bytes of 2 and above, so the level
 // separator 1 keeps a shorter primary sequence first, as ICU orders it.
 void Collator::AppendKey(std::string_view text, std::string& out) const {
-  if (byCharacter_) {
-    for (char c : text)
-      out += primary_[static_cast<unsigned char>(c)];
-    out.push_back('\x01');
-    for (char c : text)
-      out += secondary_[static_cast<unsigned char>(c)];
+  if (!byCharacter_) {
+    out += IcuSortKey(text);
     return;
   }
-  out += IcuSortKey(text);
+  // One resize, then byte copies: appending each character's piece as a string is the
+  // greater part of a sort's time.
+  std::size_t length = 1;
+  for (char c : text)
+    length += primary_.Length(c) + secondary_.Length(c);
+  const std::size_t at = out.size();
+  out.resize(at + length);
+  char* p = out.data() + at;
+  for (char c : text)
+    p = primary_.Copy(c, p);
+  *p++ = '\x01';
+  for (char c : text)
+    p = secondary_.Copy(c, p);
 }
 
 std::string Collator::IcuSortKey(std::string_view text) const {
@@ -243,7 +266,11 @@ std::string Collator::IcuSortKey(std::string_view text) const {
 
 std::vector<std::size_t> Collator::SortedOrder(const std::vector<std::string>& texts) const {
   // All keys in one buffer: one allocation, and the sort compares nearby bytes.
+  std::size_t textBytes = 0;
+  for (const std::string& text : texts)
+    textBytes += text.size();
   std::string keys;
+  keys.reserve(2 * textBytes + texts.size());  // a weight byte at each level per character
   std::vector<std::size_t> starts{0};
   starts.reserve(texts.size() + 1);
   for (const std::string& text : texts) {
@@ -253,22 +280,26 @@ std::vector<std::size_t> Collator::SortedOrder(const std::vector<std::string>& t
   const auto key = [&](std::size_t i) {
     return std::string_view(keys).substr(starts[i], starts[i + 1] - starts[i]);
   };
-  // The first eight key bytes travel with each index, so most comparisons stay in place.
+  // The first sixteen key bytes travel with each index, so most comparisons stay in place:
+  // names of a music folder often share their first eight (a number and a word).
   struct Item {
-    std::uint64_t Prefix;
+    std::uint64_t High, Low;
     std::size_t Index;
   };
+  const auto prefix = [](std::string_view k, std::size_t from) {
+    std::uint64_t value = 0;
+    for (std::size_t b = from; b < from + 8; ++b)
+      value = value << 8 | (b < k.size() ? static_cast<unsigned char>(k[b]) : 0u);
+    return value;
+  };
   std::vector<Item> items(texts.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    std::uint64_t prefix = 0;
-    const std::string_view k = key(i);
-    for (std::size_t b = 0; b < 8; ++b)
-      prefix = prefix << 8 | (b < k.size() ? static_cast<unsigned char>(k[b]) : 0u);
-    items[i] = {prefix, i};
-  }
+  for (std::size_t i = 0; i < items.size(); ++i)
+    items[i] = {prefix(key(i), 0), prefix(key(i), 8), i};
   std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-    if (a.Prefix != b.Prefix)
-      return a.Prefix < b.Prefix;
+    if (a.High != b.High)
+      return a.High < b.High;
+    if (a.Low != b.Low)
+      return a.Low < b.Low;
     const int c = key(a.Index).compare(key(b.Index));
     return c < 0 || (c == 0 && a.Index < b.Index);
   });

@@ -17,6 +17,22 @@ namespace corvane::platform {
 // as in a Windows word sort. Texts are Windows-1251.
 class Collator {
  public:
+  // Each character's key bytes at one level, all in one buffer.
+  struct KeyPieces {
+    std::string Bytes;
+    std::array<std::uint16_t, 257> Start{};
+    std::size_t Length(char c) const {
+      const auto i = static_cast<unsigned char>(c);
+      return static_cast<std::size_t>(Start[i + 1] - Start[i]);
+    }
+    char* Copy(char c, char* out) const {
+      const auto i = static_cast<unsigned char>(c);
+      for (std::size_t b = Start[i]; b < Start[i + 1]; ++b)
+        *out++ = Bytes[b];
+      return out;
+    }
+  };
+
   // `locale` is an ICU locale id; empty means the root collation.
   explicit Collator(const std::string& locale);
   // The user's collation locale, from LC_ALL, LC_COLLATE or LANG.
@@ -40,7 +56,7 @@ class Collator {
   // Each character's primary and secondary weights as key bytes, when keys may be put
   // together character by character (no contraction among Windows-1251 characters).
   bool byCharacter_ = false;
-  std::array<std::string, 256> primary_, secondary_;
+  KeyPieces primary_, secondary_;
 };
 
 // The ICU locale id for a POSIX locale name: "ru_RU.UTF-8" gives "ru_RU"; "C", "POSIX",
