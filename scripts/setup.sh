@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev        # the fuzz target (libFuzzer)
   clang-format                    # formatting check
   xvfb xdotool x11-utils imagemagick  # tests of the real window under a virtual X server
-  util-linux                      # setpriv, for permission tests run as root
+  fonts-dejavu-core               # a font for the window under a virtual X server
   desktop-file-utils              # checks the installed desktop entry
 )
 
