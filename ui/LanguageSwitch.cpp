@@ -1,5 +1,6 @@
 #include "ui/MainFrm.h"
 #include "ui/ScreenText.h"
+#include "ui/SetupPageFit.h"
 #include "ui_MainFrm.h"
 
 namespace corvane {
@@ -29,9 +30,8 @@ void TMainForm::LangPanelClick(bool fromUser) {
   ui_->TagLabel->setText(Caption(TxtTagOrder));
   ui_->TagNumCheckBox->setText(Caption(TxtTrackFromTags));
 
-  // Labels size themselves to their text.
   ui_->ExampleLabel->adjustSize();
-  ui_->TagLabel->adjustSize();
+  FitSetupPage(*ui_);
 }
 
 }  // namespace corvane

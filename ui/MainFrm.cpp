@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/ScreenText.h"
+#include "ui/SetupPageFit.h"
 #include "ui/WindowLifecycle.h"
 #include "ui_MainFrm.h"
 
@@ -95,6 +96,7 @@ void TMainForm::LayOut() {
            ui_->TagLabel, ui_->ExampleLabel, ui_->NameLabel, ui_->FirmLabel, ui_->AuthorLabel,
            ui_->UrlLabel, ui_->MailLabel})
     label->adjustSize();
+  FitSetupPage(*ui_);
 
   setWindowIcon(ApplicationIcon());
   resize(kClientWidth, kClientHeight);

@@ -13,6 +13,8 @@ class LanguageTest : public QObject {
   void captions();
   void callWithoutSenderKeepsLanguage_data();
   void callWithoutSenderKeepsLanguage();
+  void setupCaptionsShowWhole_data();
+  void setupCaptionsShowWhole();
 };
 
 namespace {
@@ -90,6 +92,46 @@ void LanguageTest::callWithoutSenderKeepsLanguage() {
   for (const Captions& row : kSwitched)
     QCOMPARE(CaptionOf(fixture.form, row.control),
              QString::fromUtf8(language == 1 ? row.english : row.russian));
+}
+
+void LanguageTest::setupCaptionsShowWhole_data() {
+  QTest::addColumn<int>("clicks");
+  QTest::newRow("Russian") << 0;
+  QTest::newRow("English") << 1;
+  QTest::newRow("Russian again") << 2;
+}
+
+// The system font is wider than the original one: no caption of the options page may be cut
+// or covered, in either language.
+void LanguageTest::setupCaptionsShowWhole() {
+  QFETCH(int, clicks);
+  corvane::test::FormFixture fixture;
+  fixture.form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&fixture.form));
+  Control<QAbstractButton>(fixture.form, "AddAuthorCheckBox")->setChecked(true);
+  Control<QAbstractButton>(fixture.form, "SubDirCheckBox")->setChecked(true);
+  for (int i = 0; i < clicks; ++i)
+    ClickLangPanel(fixture.form);
+
+  QWidget* group = Control(fixture.form, "NameGenGroupBox");
+  const QList<QWidget*> inside = group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (const QWidget* a : inside) {
+    const QByteArray name = a->objectName().toLatin1();
+    QVERIFY2(group->rect().contains(a->geometry()), name);
+    if (qobject_cast<const QAbstractButton*>(a) || qobject_cast<const QLabel*>(a))
+      QVERIFY2(a->width() >= a->sizeHint().width(), name);
+    for (const QWidget* b : inside) {
+      if (a != b && (a->isVisible() && b->isVisible()))
+        QVERIFY2(!a->geometry().intersects(b->geometry()),
+                 name + " covers " + b->objectName().toLatin1());
+    }
+  }
+  for (const char* name : {"LangPanel", "ClearLogPanel"}) {
+    auto* panel = Control<corvane::Panel>(fixture.form, name);
+    QVERIFY2(panel->x() > group->x() + group->width(), name);
+    QVERIFY2(panel->contentsRect().width() >= panel->fontMetrics().horizontalAdvance(panel->text()),
+             name);
+  }
 }
 
 QTEST_MAIN(LanguageTest)

@@ -1,0 +1,55 @@
+#include "ui/SetupPageFit.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "ui/Panel.h"
+#include "ui_MainFrm.h"
+
+namespace corvane {
+namespace {
+
+constexpr int kGap = 8;
+// The original places, which the page keeps wherever the captions leave room.
+constexpr int kSecondColumn = 144;
+constexpr int kTagComboLeft = 152;
+constexpr int kDirExampleLeft = 106;
+constexpr int kGroupWidth = 297;
+constexpr int kPanelLeft = 305;
+constexpr int kPanelWidth = 97;
+
+int Right(const QWidget* w) {
+  return w->x() + w->width();
+}
+
+}  // namespace
+
+void FitSetupPage(Ui::TMainForm& ui) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{ui.TagLabel, ui.NumCheckBox, ui.TagNumCheckBox,
+                                       ui.AddAuthorCheckBox, ui.SubDirCheckBox, ui.CaseCheckBox})
+    w->resize(w->sizeHint().width(), w->height());
+
+  const int column =
+      std::max({kSecondColumn, Right(ui.NumCheckBox) + kGap, Right(ui.AddAuthorCheckBox) + kGap});
+  ui.TagNumCheckBox->move(column, ui.TagNumCheckBox->y());
+  ui.SubDirCheckBox->move(column, ui.SubDirCheckBox->y());
+  ui.TagComboBox->move(std::max(kTagComboLeft, Right(ui.TagLabel) + kGap), ui.TagComboBox->y());
+
+  const int group = std::max({kGroupWidth, Right(ui.TagComboBox) + ui.TagLabel->x(),
+                              Right(ui.TagNumCheckBox) + kGap, Right(ui.SubDirCheckBox) + kGap});
+  ui.NameGenGroupBox->resize(group, ui.NameGenGroupBox->height());
+  const int grow = group - kGroupWidth;
+  ui.ExampleEdit->resize(group - 2 * ui.ExampleEdit->x() + 1, ui.ExampleEdit->height());
+  ui.DirExStaticText->move(kDirExampleLeft + grow, ui.DirExStaticText->y());
+
+  const std::initializer_list<Panel*> panels{ui.LangPanel, ui.ClearLogPanel};
+  int panel = kPanelWidth;
+  for (const Panel* p : panels)
+    panel =
+        std::max(panel, p->fontMetrics().horizontalAdvance(p->text()) + 2 * p->frameWidth() + kGap);
+  for (Panel* p : panels)
+    p->setGeometry(kPanelLeft + grow, p->y(), panel, p->height());
+}
+
+}  // namespace corvane
