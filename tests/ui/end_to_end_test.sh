@@ -26,7 +26,7 @@ mp3() {
 # joined by '|').
 wait_for_files() {
   local listing=""
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     listing=$(cd "$work/Music" && find . -type f | sed 's|^\./||' | sort | paste -sd'|')
     [[ $listing =~ ^($1)$ ]] && return 0
     sleep 0.05
@@ -52,7 +52,7 @@ for _ in $(seq 200); do
   sleep 0.1
 done
 [ -n "$window" ] || fail "no window titled 'Corvane 2.1' appeared"
-sleep 0.5  # the start-up scan of the music folder
+sleep 1  # the start-up scan and the first activation, with room for a loaded machine
 key() { xdotool key --window "$window" "$@"; sleep 0.2; }
 
 # List mode (no settings yet): a click makes the first file current, space checks it, Alt+О
