@@ -1,13 +1,24 @@
 #include "ui/DirectoryListBox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
+#include <QStringDecoder>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/Directory.h"
+#include "ui/ScreenText.h"
 
 namespace corvane {
 namespace {
 
-constexpr int kPathRole = Qt::UserRole;
+constexpr int kPathRole = Qt::UserRole;  // the folder's exact disk bytes
 constexpr int kDepthRole = Qt::UserRole + 1;
 constexpr int kIndent = 8;
 
@@ -32,13 +43,44 @@ QString Normalized(const QString& path) {
   return QDir::cleanPath(QDir(path).absolutePath());
 }
 
+// Disk bytes as screen text: UTF-8 as it is; anything else through Windows-1251, which shows
+// what cannot be decoded as '?', as the log does.
+QString Shown(const QByteArray& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString text = utf8(bytes);
+  if (!utf8.hasError())
+    return text;
+  return ScreenText(platform::Utf8ToCp1251(bytes.toStdString()));
+}
+
+// A clean absolute path ends in '/' only at a root.
+bool IsRoot(const QByteArray& folder) {
+  return folder.endsWith('/');
+}
+
+QByteArray Parent(const QByteArray& folder) {
+  const qsizetype slash = folder.lastIndexOf('/');
+  const QByteArray parent = folder.left(slash);
+  return parent.contains('/') ? parent : folder.left(slash + 1);
+}
+
+QByteArray Child(const QByteArray& folder, const std::string& name) {
+  return (IsRoot(folder) ? folder : folder + '/') + QByteArray::fromStdString(name);
+}
+
+bool IsFolder(const QByteArray& folder) {
+  std::error_code error;
+  return std::filesystem::is_directory(std::filesystem::path(folder.toStdString()), error);
+}
+
 }  // namespace
 
 DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
   setItemDelegate(new IndentDelegate(this));
   connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryListBox::Open);
-  directory_ = Normalized(QDir::currentPath());
-  lastOnDrive_.insert(DriveOf(directory_), directory_);
+  diskDirectory_ = QFile::encodeName(Normalized(QDir::currentPath()));
+  directory_ = Shown(diskDirectory_);
+  lastOnDrive_.insert(DriveOf(directory_), diskDirectory_);
   Fill();
 }
 
@@ -55,11 +97,18 @@ QString DirectoryListBox::DriveOf(const QString& path) {
 bool DirectoryListBox::SetDirectory(const QString& path) {
   if (path.isEmpty() || !QFileInfo(path).isDir())
     return false;
-  const QString folder = Normalized(path);
-  lastOnDrive_.insert(DriveOf(folder), folder);
-  if (folder == directory_)
+  return SetDiskDirectory(QFile::encodeName(Normalized(path)));
+}
+
+bool DirectoryListBox::SetDiskDirectory(const QByteArray& folder) {
+  if (folder.isEmpty() || !IsFolder(folder))
+    return false;
+  const QString shown = Shown(folder);
+  lastOnDrive_.insert(DriveOf(shown), folder);
+  if (folder == diskDirectory_)
     return true;
-  directory_ = folder;
+  diskDirectory_ = folder;
+  directory_ = shown;
   Fill();
   emit changed();
   return true;
@@ -68,40 +117,66 @@ bool DirectoryListBox::SetDirectory(const QString& path) {
 bool DirectoryListBox::SetDrive(const QString& drive) {
   if (drive.isEmpty() || DriveOf(directory_).compare(drive, Qt::CaseInsensitive) == 0)
     return true;
-  return SetDirectory(lastOnDrive_.value(drive, drive)) || SetDirectory(drive);
+  const auto last = lastOnDrive_.constFind(drive);
+  return (last != lastOnDrive_.cend() && SetDiskDirectory(*last)) || SetDirectory(drive);
 }
 
 void DirectoryListBox::Fill() {
   clear();
-  QStringList chain;  // from the root down to the current folder
-  for (QDir dir(directory_);;) {
-    chain.prepend(dir.absolutePath());
-    if (dir.isRoot() || !dir.cdUp())
+  std::vector<QByteArray> chain;  // from the current folder up to the root
+  for (QByteArray folder = diskDirectory_;; folder = Parent(folder)) {
+    chain.push_back(folder);
+    if (IsRoot(folder) || !folder.contains('/'))
       break;
   }
+  std::reverse(chain.begin(), chain.end());
   const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-  const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
-  auto add = [this](const QIcon& icon, const QString& path, int depth) {
-    const QString name =
-        QDir(path).isRoot() ? QDir::toNativeSeparators(path) : QDir(path).dirName();
-    auto* item = new QListWidgetItem(icon, name, this);
-    item->setData(kPathRole, path);
-    item->setData(kDepthRole, depth);
-  };
-  for (int depth = 0; depth < chain.size(); ++depth)
-    add(open, chain[depth], depth);
+  for (std::size_t depth = 0; depth < chain.size(); ++depth) {
+    const QByteArray& folder = chain[depth];
+    const QString name = IsRoot(folder) ? QDir::toNativeSeparators(Shown(folder))
+                                        : Shown(folder.mid(folder.lastIndexOf('/') + 1));
+    auto* item = new QListWidgetItem(open, name, this);
+    item->setData(kPathRole, folder);
+    item->setData(kDepthRole, static_cast<int>(depth));
+  }
   setCurrentRow(count() - 1);
-  const QDir current(directory_);
-  const QStringList subfolders =
-      current.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-  for (const QString& name : subfolders)
-    add(closed, current.filePath(name), static_cast<int>(chain.size()));
+  AddSubfolders(static_cast<int>(chain.size()));
   scrollToItem(currentItem());
+}
+
+// Visible subfolders (and links to folders), sorted by name without regard to case.
+void DirectoryListBox::AddSubfolders(int depth) {
+  struct Subfolder {
+    QString Name;
+    QByteArray Path;
+  };
+  std::vector<Subfolder> subfolders;
+  const std::unique_ptr<platform::Directory> dir =
+      platform::Directory::Open(diskDirectory_.toStdString());
+  platform::DirEntry entry;
+  while (dir && dir->Next(entry)) {
+    if (entry.IsDirectory && !entry.Name.empty() && entry.Name.front() != '.')
+      subfolders.push_back(
+          {Shown(QByteArray::fromStdString(entry.Name)), Child(diskDirectory_, entry.Name)});
+  }
+  std::sort(subfolders.begin(), subfolders.end(), [](const Subfolder& a, const Subfolder& b) {
+    if (const int order = a.Name.compare(b.Name, Qt::CaseInsensitive); order != 0)
+      return order < 0;
+    if (const int order = a.Name.compare(b.Name); order != 0)
+      return order < 0;
+    return a.Path < b.Path;
+  });
+  const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+  for (const Subfolder& subfolder : subfolders) {
+    auto* item = new QListWidgetItem(closed, subfolder.Name, this);
+    item->setData(kPathRole, subfolder.Path);
+    item->setData(kDepthRole, depth);
+  }
 }
 
 void DirectoryListBox::Open(QListWidgetItem* item) {
   if (item)
-    SetDirectory(item->data(kPathRole).toString());
+    SetDiskDirectory(item->data(kPathRole).toByteArray());
 }
 
 void DirectoryListBox::keyPressEvent(QKeyEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QListWidget>
 #include <QString>
@@ -9,14 +10,19 @@ namespace corvane {
 // The folder tree of a folder list box: the ancestors of the current folder, the folder itself
 // and its subfolders, indented by depth. A double-click or Enter opens the folder under the
 // cursor. Every change of the current folder, by the user or by code, signals `changed`.
+// Each folder keeps its exact disk bytes: a name that is not valid UTF-8 has no QString that
+// leads back to it.
 class DirectoryListBox : public QListWidget {
   Q_OBJECT
 
  public:
   explicit DirectoryListBox(QWidget* parent = nullptr);
 
-  // The current folder: absolute, no trailing '/' except at a root.
+  // The current folder as shown: absolute, no trailing '/' except at a root. Bytes of a name
+  // that are not valid UTF-8 show as '?'.
   QString Directory() const { return directory_; }
+  // The current folder's exact bytes on disk, in the same form.
+  QByteArray DiskDirectory() const { return diskDirectory_; }
   // False, keeping the current folder, when `path` is not an existing folder.
   bool SetDirectory(const QString& path);
   // Shows the folder last used on the root `drive` (the root itself at first); false when
@@ -32,11 +38,15 @@ class DirectoryListBox : public QListWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // `folder`: absolute and clean, as disk bytes.
+  bool SetDiskDirectory(const QByteArray& folder);
   void Fill();
+  void AddSubfolders(int depth);
   void Open(QListWidgetItem* item);
 
   QString directory_;
-  QHash<QString, QString> lastOnDrive_;
+  QByteArray diskDirectory_;
+  QHash<QString, QByteArray> lastOnDrive_;
 };
 
 }  // namespace corvane

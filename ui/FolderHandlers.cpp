@@ -63,6 +63,23 @@ SelectionList Selection(const QListWidget& list) {
   return selection;
 }
 
+bool EndsWithSeparator(const QString& path) {
+  return path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'));
+}
+
+// The folder PathPanel shows, as the engine takes it. When that is the folder tree's folder,
+// its exact disk bytes: a name that is not valid UTF-8 cannot be rebuilt from the shown text.
+std::string PanelFolder(const Ui::TMainForm& ui) {
+  const QString shown = ui.PathPanel->text();
+  const QString tree = ui.DirectoryListBox->Directory();
+  if (tree.isEmpty() || shown != (EndsWithSeparator(tree) ? tree : tree + QLatin1Char('/')))
+    return QFile::encodeName(shown).toStdString();
+  std::string folder = ui.DirectoryListBox->DiskDirectory().toStdString();
+  if (!EndsWithSeparator(tree))
+    folder += '/';
+  return folder;
+}
+
 }  // namespace
 
 void TMainForm::WireFolderPage() {
@@ -131,7 +148,7 @@ void TMainForm::ScanList() {
   }
   ui_->AbortPanel->show();
   ui_->FilePanel->setCursor(Qt::WaitCursor);
-  if (ScanFolder(ui_->PathPanel->text())) {
+  if (ScanFolder(PanelFolder(*ui_))) {
     ui_->AbortPanel->hide();
     ShowFieldText(QString());
     ui_->CheckListBox->show();
@@ -178,7 +195,7 @@ void TMainForm::ProcessBitBtnClick() {
   std::optional<SelectionList> selection;
   if (!ui_->CheckListBox->isHidden())
     selection = Selection(*ui_->CheckListBox);
-  const std::string folder = QFile::encodeName(ui_->PathPanel->text()).toStdString();
+  const std::string folder = PanelFolder(*ui_);
   ProcessFolder(folder, ui_->RecurseCheckBox->isChecked(), selection ? &*selection : nullptr,
                 options_, Log());
   // Only after a run that returned: after a failure the list keeps the names it had.
@@ -193,11 +210,10 @@ void TMainForm::ShowFieldText(const QString& text) {
 // The abort button does not stop the listing: it clears ScanRunning, so the scan counts as
 // failed once the folder is listed to its end. A name that cannot be added fails the scan too,
 // and the listing goes on.
-bool TMainForm::ScanFolder(const QString& folder) {
+bool TMainForm::ScanFolder(const std::string& folder) {
   ScanRunning = true;
   try {
-    const std::unique_ptr<platform::Directory> dir =
-        platform::Directory::Open(QFile::encodeName(folder).toStdString());
+    const std::unique_ptr<platform::Directory> dir = platform::Directory::Open(folder);
     platform::DirEntry entry;
     while (dir && dir->Next(entry)) {
       if (!entry.IsDirectory && IsMp3Name(entry.Name))

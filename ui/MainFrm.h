@@ -76,7 +76,7 @@ class TMainForm : public QWidget {
   void AbortPanelClick();
   void ProcessBitBtnClick();
   void ShowFieldText(const QString& text);
-  bool ScanFolder(const QString& folder);
+  bool ScanFolder(const std::string& folder);  // exact disk bytes
 
   // Options page
   void ShotNameCheckBoxClick();

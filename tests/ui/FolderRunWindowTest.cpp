@@ -1,5 +1,8 @@
 // Process on the processing page: a run in each mode over generated MP3 files, checked on disk
-// and line by line in the log list; the file list after a run and after a failed one.
+// and line by line in the log list; the file list after a run and after a failed one; a folder
+// whose disk name is not UTF-8, opened from the folder tree.
+#include <sys/stat.h>
+
 #include "FolderProbe.h"
 #include "ui/FailureDisplay.h"
 
@@ -16,6 +19,7 @@ class FolderRunWindowTest : public QObject {
   void runInEachMode_data();
   void runInEachMode();
   void ioFailureKeepsTheList();
+  void folderNamedInLatin1();
 };
 
 namespace {
@@ -28,6 +32,18 @@ QStringList Tree(const std::filesystem::path& root) {
   }
   names.sort();
   return names;
+}
+
+// The events of a real double-click; the item view opens a row only after its press.
+void DoubleClick(QWidget* target, QPoint at) {
+  const QPointF global = target->mapToGlobal(QPointF(at));
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, QPointF(at), global, Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+  }
 }
 
 }  // namespace
@@ -128,6 +144,36 @@ void FolderRunWindowTest::ioFailureKeepsTheList() {
                         "Файл переименован [a.mp3]->[01 - Alpha.mp3]"}));
   QCOMPARE(f.Names(), before);
   QVERIFY(!f.List()->isHidden());
+}
+
+// "\xC9t\xE9" is Latin-1 from an old archive: no QString leads back to these bytes.
+void FolderRunWindowTest::folderNamedInLatin1() {
+  FolderFixture f;
+  const std::filesystem::path folder = f.music.Path() / "\xC9t\xE9";
+  QCOMPARE(::mkdir(folder.c_str(), 0700), 0);
+  corvane::test::WriteFile(folder / "a.mp3", Mp3("Alpha", "Artist"));
+  f.ListMode();
+  f.OpenMusic();
+  auto* tree = Control<corvane::DirectoryListBox>(f.form, "DirectoryListBox");
+  QListWidgetItem* row = tree->item(tree->count() - 1);
+  QCOMPARE(row->text(), QStringLiteral("?t?"));
+  tree->scrollToItem(row);
+  DoubleClick(tree->viewport(), tree->visualItemRect(row).center());
+
+  QCOMPARE(tree->DiskDirectory().toStdString(), folder.string());
+  const QString shown = f.MusicPath() + "/?t?/";
+  QCOMPARE(corvane::test::CaptionOf(f.form, "PathPanel"), shown);
+  QCOMPARE(f.Names(), QStringList{"a.mp3"});
+  QCOMPARE(f.Status(), QString());
+
+  f.SetBox("AllCheckBox", true);
+  const int logBefore = f.LogLines().size();
+  QTest::mouseClick(f.Process(), Qt::LeftButton);
+  QVERIFY(std::filesystem::exists(folder / "01 - Alpha.mp3"));
+  QVERIFY(!std::filesystem::exists(folder / "a.mp3"));
+  QCOMPARE(f.LogLines().mid(logBefore),
+           QStringList({"Обработка каталога [" + shown + "]",
+                        "Файл переименован [a.mp3]->[01 - Alpha.mp3]"}));
 }
 
 QTEST_MAIN(FolderRunWindowTest)
