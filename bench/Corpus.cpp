@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/Descriptor.h"
 #include "tests/support/Id3Fixture.h"
 
 namespace corvane::bench {
@@ -20,30 +21,14 @@ namespace {
   throw std::system_error(errno, std::generic_category(), what + " " + path.string());
 }
 
-// Closes its descriptor on every path.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 void WriteOne(int dirFd, const std::string& name, const std::vector<unsigned char>& bytes) {
-  Fd fd(::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-  if (fd.get() < 0)
+  platform::Descriptor fd(
+      ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (fd.Get() < 0)
     Fail("cannot create", name);
-  if (::write(fd.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+  if (::write(fd.Get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
     Fail("cannot write", name);
-  if (::close(fd.release()) != 0)
+  if (::close(fd.Release()) != 0)
     Fail("cannot close", name);
 }
 
@@ -81,23 +66,24 @@ void WriteCorpus(const std::filesystem::path& root, int files, int perFolder) {
   std::filesystem::create_directories(root.parent_path());
   if (!std::filesystem::create_directory(root))
     Fail("already exists:", root);
-  Fd rootFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (rootFd.get() < 0)
+  platform::Descriptor rootFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (rootFd.Get() < 0)
     Fail("cannot open", root);
   if (perFolder <= 0) {
-    WriteFiles(rootFd.get(), 0, files);
+    WriteFiles(rootFd.Get(), 0, files);
   } else {
     for (int first = 0; first < files; first += perFolder) {
       const std::string sub = Numbered("d%04d", first / perFolder);
-      if (::mkdirat(rootFd.get(), sub.c_str(), 0755) != 0)
+      if (::mkdirat(rootFd.Get(), sub.c_str(), 0755) != 0)
         Fail("cannot create", root / sub);
-      Fd dirFd(::openat(rootFd.get(), sub.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (dirFd.get() < 0)
+      platform::Descriptor dirFd(
+          ::openat(rootFd.Get(), sub.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (dirFd.Get() < 0)
         Fail("cannot open", root / sub);
-      WriteFiles(dirFd.get(), first, std::min(files, first + perFolder));
+      WriteFiles(dirFd.Get(), first, std::min(files, first + perFolder));
     }
   }
-  if (::syncfs(rootFd.get()) != 0)
+  if (::syncfs(rootFd.Get()) != 0)
     Fail("cannot sync", root);
 }
 

@@ -6,23 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/Descriptor.h"
+
 namespace corvane::platform {
 
 std::unique_ptr<Directory> Directory::Open(const std::string& path) {
   // Folder links are followed: the run treats a link to a folder as the folder.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return nullptr;
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0)
     return nullptr;
-  }
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
+  DIR* dir = ::fdopendir(fd.Get());
+  if (!dir)
     return nullptr;
-  }
+  fd.Release();  // the listing owns it now
   return std::unique_ptr<Directory>(new Directory(dir, FolderId{st.st_dev, st.st_ino}));
 }
 

@@ -8,13 +8,6 @@
 #include "platform/IoError.h"
 
 namespace corvane::platform {
-namespace {
-
-IoError ErrnoError(int error) {
-  return IoError("I/O error " + std::to_string(error));
-}
-
-}  // namespace
 
 std::unique_ptr<InFile> InFile::Open(const std::string& path) {
   return OpenAt(AT_FDCWD, path);
@@ -37,15 +30,12 @@ std::unique_ptr<InFile> InFile::OpenAt(int dirFd, const std::string& name) {
 
 InFile::InFile(int fd) : fd_(fd) {}
 
-InFile::~InFile() {
-  if (fd_ >= 0)
-    ::close(fd_);
-}
+InFile::~InFile() = default;
 
 std::int64_t InFile::Size() {
   struct stat st {};
-  if (::fstat(fd_, &st) != 0)
-    throw ErrnoError(errno);
+  if (::fstat(fd_.Get(), &st) != 0)
+    ThrowIoError(errno);
   return st.st_size;
 }
 
@@ -59,11 +49,11 @@ void InFile::Seek(std::int64_t position) {
 void InFile::Read(void* buffer, std::size_t count) {
   auto* out = static_cast<unsigned char*>(buffer);
   while (count > 0) {
-    const ssize_t n = ::pread(fd_, out, count, static_cast<off_t>(position_));
+    const ssize_t n = ::pread(fd_.Get(), out, count, static_cast<off_t>(position_));
     if (n < 0) {
       if (errno == EINTR)
         continue;
-      throw ErrnoError(errno);
+      ThrowIoError(errno);
     }
     if (n == 0)
       throw IoError("Read beyond end of file");
@@ -74,13 +64,7 @@ void InFile::Read(void* buffer, std::size_t count) {
 }
 
 void InFile::Close() {
-  if (fd_ < 0)
-    return;
-  const int fd = fd_;
-  fd_ = -1;
-  // Linux releases the descriptor even when close fails, so it is never retried.
-  if (::close(fd) != 0)
-    throw ErrnoError(errno);
+  fd_.Close();
 }
 
 }  // namespace corvane::platform

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ByteSource.h"
+#include "platform/Descriptor.h"
 
 namespace corvane::platform {
 
@@ -30,7 +31,7 @@ class InFile : public ByteSource {
 
  private:
   explicit InFile(int fd);
-  int fd_;
+  Descriptor fd_;
   std::int64_t position_ = 0;  // reads go through pread, so a seek costs no system call
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <errno.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -10,5 +12,10 @@ class IoError : public std::runtime_error {
  public:
   explicit IoError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// A failed system call, in the run-time library's words: "I/O error <errno>".
+[[noreturn]] inline void ThrowIoError(int error) {
+  throw IoError("I/O error " + std::to_string(error));
+}
 
 }  // namespace corvane

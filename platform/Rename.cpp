@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+#include "platform/Descriptor.h"
+
 namespace corvane::platform {
 namespace {
 
@@ -29,22 +31,6 @@ int SysUnlink(int dirFd, const char* name) {
 int SysRename(int dirFd, const char* from, const char* to) {
   return ::renameat(dirFd, from, dirFd, to);
 }
-
-class FolderFd {
- public:
-  explicit FolderFd(const std::string& folder)
-      : fd_(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
-  ~FolderFd() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  FolderFd(const FolderFd&) = delete;
-  FolderFd& operator=(const FolderFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool ValidName(const std::string& name) {
   if (name.empty() || name == "." || name == "..")
@@ -138,10 +124,10 @@ bool RenameInFolder(const std::string& folder, const std::string& from, const st
                     const RenameCalls& calls) {
   if (!ValidNames(from, to))
     return false;
-  const FolderFd dir(folder);
-  if (dir.get() < 0)
+  const Descriptor dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() < 0)
     return false;
-  return RenameInFolderAt(dir.get(), from, to, calls);
+  return RenameInFolderAt(dir.Get(), from, to, calls);
 }
 
 bool RenameInFolderAt(int dirFd, const std::string& from, const std::string& to) {

@@ -9,9 +9,11 @@
 #include <atomic>
 #include <memory>
 
-#include "store/Descriptor.h"
+#include "platform/Descriptor.h"
 
 namespace corvane::store {
+
+using platform::Descriptor;
 namespace {
 
 // Removes the new file unless it became the target.

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/Descriptor.h"
 #include "store/AtomicFile.h"
-#include "store/Descriptor.h"
 
 namespace corvane::store {
+
+using platform::Descriptor;
 namespace {
 
 // The bytes up to the first NUL; nullopt on any failure.

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 
+#include "platform/Descriptor.h"
 #include "store/AtomicFile.h"
-#include "store/Descriptor.h"
 
 namespace corvane::store {
+
+using platform::Descriptor;
 namespace {
 
 constexpr char kCtrlZ = 26;

@@ -7,6 +7,7 @@
 
 #include "platform/IoError.h"
 #include "tests/engine/FolderRunSupport.h"
+#include "tests/support/OpenDescriptors.h"
 
 namespace corvane::test {
 namespace {
@@ -306,10 +307,6 @@ TEST(ProcessFolder, ASelectionNamesTheFilesAndVisitsNoSubfolder) {
   const SelectionList none = {{"b.mp3", false}};
   EXPECT_EQ(RunFolder(t.Folder(), PlainOptions(), true, &none), Lines{Started(t)});
   EXPECT_EQ(RunFolder(t.Folder() + "missing/", PlainOptions(), true, &none), Lines{});
-}
-
-std::size_t OpenDescriptors() {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
 }
 
 TEST(ProcessFolder, AReadFailureEndsTheWholeRunAndKeepsWhatWasDone) {

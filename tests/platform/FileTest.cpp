@@ -17,18 +17,14 @@
 #include "platform/IoError.h"
 #include "platform/MemorySource.h"
 #include "tests/support/Id3Fixture.h"
+#include "tests/support/OpenDescriptors.h"
 
 namespace corvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::size_t OpenDescriptors() {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
-    ++n;
-  return n;
-}
+using test::OpenDescriptors;
 
 TEST(FileTest, RefusesAnythingButARegularFile) {
   test::TempDir dir;

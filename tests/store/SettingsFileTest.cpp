@@ -9,6 +9,7 @@
 
 #include "platform/IoError.h"
 #include "tests/support/Id3Fixture.h"
+#include "tests/support/OpenDescriptors.h"
 
 namespace corvane::store {
 namespace {
@@ -67,18 +68,11 @@ TEST(SettingsFile, WhatCannotBeOpenedIsNoFile) {
     EXPECT_FALSE(ReadSettingsFile(path).has_value()) << path;
 }
 
-int OpenDescriptors() {
-  int count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-    ++count;
-  return count;
-}
-
 TEST(SettingsFile, ReadFailureAfterOpeningClosesTheFileAndThrows) {
   // A regular file whose first read fails (EIO): page 0 of this process is not mapped.
-  const int before = OpenDescriptors();
+  const std::size_t before = test::OpenDescriptors();
   EXPECT_THROW(ReadSettingsFile("/proc/self/mem"), IoError);
-  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(test::OpenDescriptors(), before);
 }
 
 TEST(SettingsFile, StrToIntTakesTheRunTimeLibraryForms) {

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <utility>
+
+#include "platform/IoError.h"
+
+namespace corvane::platform {
+
+// Owns a file descriptor (-1: none). The destructor closes silently; Close() reports a failure
+// as IoError. Linux releases the descriptor even when close fails, so it is never retried.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int Get() const { return fd_; }
+  // Hands the descriptor over to a new owner.
+  int Release() { return std::exchange(fd_, -1); }
+  void Close() {
+    const int fd = Release();
+    if (fd >= 0 && ::close(fd) != 0)
+      ThrowIoError(errno);
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace corvane::platform
