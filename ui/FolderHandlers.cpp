@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
@@ -22,18 +21,18 @@ namespace {
 
 constexpr int kDiskNameRole = Qt::UserRole;  // a list item's exact name on disk
 
-// Holds back a close request while a scan lets window messages run: the window must not go
-// away under the scan. `defer` answers whether it took the request over.
-class CloseDuringScan : public QObject {
+// Holds back a close request while the window is busy: the window must not go away under a
+// scan or a run. `hold` answers whether it took the request over.
+class CloseWhileBusy : public QObject {
  public:
-  CloseDuringScan(QWidget* window, std::function<bool()> defer)
-      : QObject(window), defer_(std::move(defer)) {
+  CloseWhileBusy(QWidget* window, std::function<bool()> hold)
+      : QObject(window), hold_(std::move(hold)) {
     window->installEventFilter(this);  // after the lifecycle's filter, so it runs first
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Close && defer_()) {
+    if (event->type() == QEvent::Close && hold_()) {
       event->ignore();
       return true;
     }
@@ -41,7 +40,7 @@ class CloseDuringScan : public QObject {
   }
 
  private:
-  std::function<bool()> defer_;
+  std::function<bool()> hold_;
 };
 
 bool AnyChecked(const QListWidget& list) {
@@ -67,59 +66,62 @@ bool EndsWithSeparator(const QString& path) {
   return path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'));
 }
 
-// The folder PathPanel shows, as the engine takes it. When that is the folder tree's folder,
-// its exact disk bytes: a name that is not valid UTF-8 cannot be rebuilt from the shown text.
-std::string PanelFolder(const Ui::TMainForm& ui) {
-  const QString shown = ui.PathPanel->text();
-  const QString tree = ui.DirectoryListBox->Directory();
-  if (tree.isEmpty() || shown != (EndsWithSeparator(tree) ? tree : tree + QLatin1Char('/')))
-    return QFile::encodeName(shown).toStdString();
-  std::string folder = ui.DirectoryListBox->DiskDirectory().toStdString();
-  if (!EndsWithSeparator(tree))
-    folder += '/';
-  return folder;
-}
-
 }  // namespace
 
 void TMainForm::WireFolderPage() {
-  new CloseDuringScan(this, [this] {
-    if (!scanning_)
+  new CloseWhileBusy(this, [this] {
+    if (!activity_.HoldClose())
       return false;
-    closeAfterScan_ = true;
-    AbortPanelClick();
+    ui_->AbortPanel->hide();
     return true;
   });
   ui_->CheckListBox->setUniformItemSizes(true);
   ui_->ProtoListBox->setUniformItemSizes(true);
 }
 
-// While a scan lets messages run, nothing may start a second scan or a run inside it: the
+// While a scan or a run lets messages run, nothing may start a second one inside it: the
 // folder controls, the mode boxes and Process rest; Abort, the options and the log stay usable.
-void TMainForm::SetScanning(bool scanning) {
-  scanning_ = scanning;
-  ui_->DirPanel->setEnabled(!scanning);
-  ui_->RecursePanel->setEnabled(!scanning);
-  if (scanning)
+void TMainForm::ReflectActivity() {
+  const bool idle = activity_.Idle();
+  ui_->DirPanel->setEnabled(idle);
+  ui_->RecursePanel->setEnabled(idle);
+  if (!idle)
     ui_->ProcessBitBtn->setEnabled(false);
 }
 
+// Takes up what came while the window was busy, once nothing goes any more.
+void TMainForm::AfterBusy() {
+  switch (activity_.TakeHeld()) {
+    case Activity::Held::Close:
+      QTimer::singleShot(0, this, [this] { close(); });
+      break;
+    case Activity::Held::ModeChange:
+      AllCheckBoxClick();
+      break;
+    case Activity::Held::Nothing:
+      break;
+  }
+}
+
+// The run's folder is kept as the folder tree's disk bytes: a name that is not valid UTF-8
+// cannot be rebuilt from the shown path.
 void TMainForm::RecurseCheckBoxClick() {
   if (ui_->RecurseCheckBox->isChecked())
     ui_->AllCheckBox->setChecked(true);
   ui_->AllCheckBox->setEnabled(!ui_->RecurseCheckBox->isChecked());
   QString path = ui_->DirectoryListBox->Directory();
-  if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('\\')))
+  runFolder_ = ui_->DirectoryListBox->DiskDirectory().toStdString();
+  if (!path.isEmpty() && !EndsWithSeparator(path)) {
     path += QLatin1Char('/');
+    runFolder_ += '/';
+  }
   ui_->PathPanel->setText(path);
   AllCheckBoxClick();
 }
 
 void TMainForm::AllCheckBoxClick() {
-  if (scanning_) {
-    modeAgain_ = true;
+  if (activity_.HoldModeChange())
     return;
-  }
   const bool listWanted = !ui_->AllCheckBox->isChecked() && !ui_->RecurseCheckBox->isChecked();
   ui_->CheckListBox->setVisible(listWanted);
   if (listWanted)
@@ -127,20 +129,16 @@ void TMainForm::AllCheckBoxClick() {
   else
     ShowFieldText(Caption(ui_->RecurseCheckBox->isChecked() ? TxtAllSubfolders : TxtAllFiles));
   CheckListBoxClick();
-  if (closeAfterScan_) {
-    closeAfterScan_ = false;
-    modeAgain_ = false;
-    QTimer::singleShot(0, this, [this] { close(); });
-  } else if (std::exchange(modeAgain_, false)) {
-    AllCheckBoxClick();
-  }
+  AfterBusy();
 }
 
 void TMainForm::ScanList() {
   AbortPanelClick();
   ui_->CheckListBox->hide();
   const QPointer<QWidget> focus = QApplication::focusWidget();
-  SetScanning(true);
+  if (!activity_.StartScan())
+    return;
+  ReflectActivity();
   ShowFieldText(Caption(TxtSearching));
   {
     const QSignalBlocker quiet(ui_->CheckListBox);
@@ -148,7 +146,7 @@ void TMainForm::ScanList() {
   }
   ui_->AbortPanel->show();
   ui_->FilePanel->setCursor(Qt::WaitCursor);
-  if (ScanFolder(PanelFolder(*ui_))) {
+  if (ScanFolder(runFolder_)) {
     ui_->AbortPanel->hide();
     ShowFieldText(QString());
     ui_->CheckListBox->show();
@@ -157,7 +155,7 @@ void TMainForm::ScanList() {
   }
   ui_->FilePanel->unsetCursor();
   ui_->AbortPanel->hide();
-  SetScanning(false);
+  ReflectActivity();
   if (focus && focus->isEnabled() && focus->isVisible())
     focus->setFocus();
 }
@@ -165,7 +163,7 @@ void TMainForm::ScanList() {
 void TMainForm::CheckListBoxClick() {
   QListWidget* list = ui_->CheckListBox;
   if (list->isHidden()) {
-    ui_->ProcessBitBtn->setEnabled(true);
+    ui_->ProcessBitBtn->setEnabled(activity_.Idle());
     return;
   }
   const bool all = ui_->AllCheckBox->isChecked();
@@ -174,32 +172,46 @@ void TMainForm::CheckListBoxClick() {
   palette.setColor(QPalette::Base, all ? ui_->FieldPanel->palette().color(QPalette::Window)
                                        : QApplication::palette().color(QPalette::Base));
   list->setPalette(palette);
-  ui_->ProcessBitBtn->setEnabled(AnyChecked(*list));
+  ui_->ProcessBitBtn->setEnabled(activity_.Idle() && AnyChecked(*list));
 }
 
 // Process follows the marks themselves, not only a change of the selected item.
 void TMainForm::CheckListBoxClickCheck() {
-  if (!scanning_)
+  if (!activity_.Scanning())
     CheckListBoxClick();
 }
 
 void TMainForm::AbortPanelClick() {
-  ScanRunning = false;
+  activity_.Abort();
   ui_->AbortPanel->hide();
 }
 
+// The run, and in list mode the rescan after it, refuse a second run: the status text lets
+// a queued click through. After a failure the list keeps the names it had.
 void TMainForm::ProcessBitBtnClick() {
-  if (scanning_)
+  if (!activity_.StartRun())
     return;
+  ReflectActivity();
   AbortPanelClick();
-  std::optional<SelectionList> selection;
-  if (!ui_->CheckListBox->isHidden())
-    selection = Selection(*ui_->CheckListBox);
-  const std::string folder = PanelFolder(*ui_);
-  ProcessFolder(folder, ui_->RecurseCheckBox->isChecked(), selection ? &*selection : nullptr,
-                options_, Log());
-  // Only after a run that returned: after a failure the list keeps the names it had.
-  AllCheckBoxClick();
+  try {
+    std::optional<SelectionList> selection;
+    if (!ui_->CheckListBox->isHidden())
+      selection = Selection(*ui_->CheckListBox);
+    ProcessFolder(runFolder_, ui_->RecurseCheckBox->isChecked(), selection ? &*selection : nullptr,
+                  options_, Log());
+    AllCheckBoxClick();
+  } catch (...) {
+    EndRun();
+    throw;
+  }
+  EndRun();
+}
+
+void TMainForm::EndRun() {
+  activity_.EndRun();
+  ReflectActivity();
+  CheckListBoxClick();
+  AfterBusy();
 }
 
 void TMainForm::ShowFieldText(const QString& text) {
@@ -207,11 +219,9 @@ void TMainForm::ShowFieldText(const QString& text) {
   QCoreApplication::processEvents();
 }
 
-// The abort button does not stop the listing: it clears ScanRunning, so the scan counts as
-// failed once the folder is listed to its end. A name that cannot be added fails the scan too,
-// and the listing goes on.
+// The abort button does not stop the listing: the scan counts as failed once the folder is
+// listed to its end. A name that cannot be added fails the scan too, and the listing goes on.
 bool TMainForm::ScanFolder(const std::string& folder) {
-  ScanRunning = true;
   try {
     const std::unique_ptr<platform::Directory> dir = platform::Directory::Open(folder);
     platform::DirEntry entry;
@@ -221,9 +231,9 @@ bool TMainForm::ScanFolder(const std::string& folder) {
       QCoreApplication::processEvents();
     }
   } catch (const std::exception&) {
-    ScanRunning = false;
+    activity_.Abort();
   }
-  return std::exchange(ScanRunning, false);
+  return activity_.EndScan();
 }
 
 void TMainForm::AddListItem(const std::string& diskName) noexcept {
@@ -235,7 +245,7 @@ void TMainForm::AddListItem(const std::string& diskName) noexcept {
     const QSignalBlocker quiet(ui_->CheckListBox);
     ui_->CheckListBox->addItem(item.release());
   } catch (const std::exception&) {
-    ScanRunning = false;
+    activity_.Abort();
   }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/NamingOptions.h"
 #include "engine/TextTable.h"
 #include "store/AppFiles.h"
+#include "ui/Activity.h"
 #include "ui/FailureDisplay.h"
 
 namespace Ui {
@@ -102,8 +103,10 @@ class TMainForm : public QWidget {
   void LayOut();
   void Wire();
   void ShowAboutTexts();
-  void WireFolderPage();  // the scan's guards against re-entry and a close under it
-  void SetScanning(bool scanning);
+  void WireFolderPage();  // the guard against a close under a scan or a run
+  void ReflectActivity();
+  void AfterBusy();
+  void EndRun();
   void ScanList();
   void AddListItem(const std::string& diskName) noexcept;
   template <class Sender, class Signal, class Handler>
@@ -111,10 +114,8 @@ class TMainForm : public QWidget {
 
   std::unique_ptr<Ui::TMainForm> ui_;
   NamingOptions options_;
-  bool ScanRunning = false;
-  bool scanning_ = false;        // a scan is letting window messages run
-  bool modeAgain_ = false;       // a mode change came during a scan: refresh once it returns
-  bool closeAfterScan_ = false;  // a close request came during a scan
+  Activity activity_;
+  std::string runFolder_;  // the folder tree's folder with its slash, as disk bytes
   store::AppFiles files_;
   WindowLifecycle* lifecycle_ = nullptr;  // owned by this window
 };

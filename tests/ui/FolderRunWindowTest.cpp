@@ -20,6 +20,7 @@ class FolderRunWindowTest : public QObject {
   void runInEachMode();
   void ioFailureKeepsTheList();
   void folderNamedInLatin1();
+  void clickDuringRunStartsNoSecondRun();
 };
 
 namespace {
@@ -173,6 +174,38 @@ void FolderRunWindowTest::folderNamedInLatin1() {
   QVERIFY(!std::filesystem::exists(folder / "a.mp3"));
   QCOMPARE(f.LogLines().mid(logBefore),
            QStringList({"Обработка каталога [" + shown + "]",
+                        "Файл переименован [a.mp3]->[01 - Alpha.mp3]"}));
+}
+
+// A click that reaches Process while a run goes (queued behind it) is refused: one run, one
+// folder line, each file renamed once.
+void FolderRunWindowTest::clickDuringRunStartsNoSecondRun() {
+  FolderFixture f;
+  f.Add("a.mp3", Mp3("Alpha", "Artist"));
+  f.SetBox("AllCheckBox", true);
+  f.OpenMusic();
+  QPushButton* process = f.Process();
+  auto* log = Control<QListWidget>(f.form, "ProtoListBox");
+  bool posted = false;
+  const auto connection = QObject::connect(log->model(), &QAbstractItemModel::rowsInserted, [&] {
+    if (std::exchange(posted, true))
+      return;
+    const QPointF at = QRectF(process->rect()).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QCoreApplication::postEvent(
+          process, new QMouseEvent(type, at, process->mapToGlobal(at), Qt::LeftButton,
+                                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                   Qt::NoModifier));
+    }
+  });
+  const int logBefore = f.LogLines().size();
+  QTest::mouseClick(process, Qt::LeftButton);
+  QTest::qWait(50);  // the queued click has been delivered
+  QObject::disconnect(connection);
+
+  QVERIFY(posted);
+  QCOMPARE(f.LogLines().mid(logBefore),
+           QStringList({"Обработка каталога [" + f.MusicPath() + "/]",
                         "Файл переименован [a.mp3]->[01 - Alpha.mp3]"}));
 }
 
