@@ -56,8 +56,7 @@ struct Window {
   Window() {
     form.show();
     QCoreApplication::processEvents();
-    form.Options().Language = 1;
-    form.LangPanelClick(false);
+    form.LangPanelClick(true);  // to English, as a click does
     Find<QCheckBox>(form, "AllCheckBox")->setChecked(true);
     Find<QCheckBox>(form, "AddAuthorCheckBox")->setChecked(true);
     Find<QCheckBox>(form, "ShotNameCheckBox")->setChecked(false);

@@ -60,18 +60,6 @@ TMainForm::~TMainForm() {
   Guard([this] { FormDestroy(); });
 }
 
-QString TMainForm::SideFile(const QString& extension) const {
-  const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-  return SideFolder() + QLatin1Char('/') + name + extension;
-}
-
-QString TMainForm::SideFolder() const {
-  QString folder = QFile::decodeName(files_.StateFolder.c_str());
-  if (folder.size() > 1 && folder.endsWith(u'/'))
-    folder.chop(1);
-  return folder;
-}
-
 QString TMainForm::Caption(TextId id) const {
   return ScreenText(options_.Language, id);
 }

@@ -35,10 +35,7 @@ class TMainForm : public QWidget {
   explicit TMainForm(QString sideFolder = {}, QWidget* parent = nullptr);
   ~TMainForm() override;
 
-  NamingOptions& Options() { return options_; }
-  // A file beside the executable, named after it: SideFile(".ini") is the settings file.
-  QString SideFile(const QString& extension) const;
-  QString SideFolder() const;
+  const NamingOptions& Options() const { return options_; }
   const store::AppFiles& Files() const { return files_; }
   // The text of `id` in the current language, for the screen.
   QString Caption(TextId id) const;

@@ -77,7 +77,7 @@ void FolderModeTest::modes() {
   QFETCH(bool, allEnabled);
   FolderFixture f;
   f.Add("notes.txt", Bytes(10));
-  f.form.Options().Language = language;
+  corvane::test::SwitchLanguage(f.form, language);
   f.ListMode();
   f.OpenMusic();
   for (const QString& box : clicks) {

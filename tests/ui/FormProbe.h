@@ -42,6 +42,19 @@ inline QString CaptionOf(QWidget& form, const char* name) {
   qFatal("control %s has no caption", name);
 }
 
+// Switches the window to `language` (0 Russian, 1 English) as a user does: a click on LangPanel.
+inline void SwitchLanguage(TMainForm& form, int language) {
+  if (form.Options().Language == language)
+    return;
+  auto* pages = Control<QTabWidget>(form, "PageControl");
+  QWidget* page = pages->currentWidget();
+  pages->setCurrentWidget(Control(form, "SetupTabSheet"));
+  QTest::mouseClick(Control(form, "LangPanel"), Qt::LeftButton);
+  pages->setCurrentWidget(page);
+  if (form.Options().Language != language)
+    qFatal("LangPanel did not switch to language %d", language);
+}
+
 // A window whose side files live in a fresh temporary folder.
 struct FormFixture {
   QTemporaryDir side;

@@ -86,7 +86,7 @@ void LanguageTest::callWithoutSenderKeepsLanguage_data() {
 void LanguageTest::callWithoutSenderKeepsLanguage() {
   QFETCH(int, language);
   corvane::test::FormFixture fixture;
-  fixture.form.Options().Language = language;
+  corvane::test::SwitchLanguage(fixture.form, language);
   fixture.form.LangPanelClick(false);
   QCOMPARE(fixture.form.Options().Language, language);
   for (const Captions& row : kSwitched)

@@ -4,11 +4,19 @@
 // starts, read back after it closes.
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include "ui/MainFrm.h"
 
 namespace corvane::test {
+
+// A file of the window's state folder, named after the executable: SideFile(form, ".ini") is
+// the settings file.
+inline QString SideFile(const TMainForm& form, const QString& extension) {
+  const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+  return QFile::decodeName(form.Files().StateFolder.c_str()) + name + extension;
+}
 
 inline void WriteBytes(const QString& path, const QByteArray& bytes) {
   QFile file(path);

@@ -9,6 +9,7 @@
 using corvane::TMainForm;
 using corvane::test::Control;
 using corvane::test::ReadBytes;
+using corvane::test::SideFile;
 using corvane::test::Start;
 using corvane::test::WriteBytes;
 
@@ -71,7 +72,7 @@ void StoredLogTest::loadedAtActivation() {
   QTemporaryDir side;
   TMainForm form(side.path());
   if (!file.isNull())
-    WriteBytes(form.SideFile(".log"), file);
+    WriteBytes(SideFile(form, ".log"), file);
   form.LogLine("before");
   QVERIFY(Start(form));
   auto* box = Control<QListWidget>(form, "ProtoListBox");
@@ -86,7 +87,7 @@ void StoredLogTest::loadedAtActivation() {
 void StoredLogTest::savedAsNewest500() {
   QTemporaryDir side;
   TMainForm form(side.path());
-  WriteBytes(form.SideFile(".log"), FileOf(Numbered("old ", 1, 300)));
+  WriteBytes(SideFile(form, ".log"), FileOf(Numbered("old ", 1, 300)));
   QVERIFY(Start(form));
   for (const std::string& line : Numbered("new ", 1, 220))
     form.LogLine(line);
@@ -95,7 +96,7 @@ void StoredLogTest::savedAsNewest500() {
   Lines kept = Numbered("old ", 21, 300);
   const Lines added = Numbered("new ", 1, 220);
   kept.insert(kept.end(), added.begin(), added.end());
-  QCOMPARE(ReadBytes(form.SideFile(".log")), FileOf(kept));
+  QCOMPARE(ReadBytes(SideFile(form, ".log")), FileOf(kept));
   QVERIFY(form.LogLines() == kept);
   QVERIFY(Control(form, "ProtoListBox")->isHidden());
 }
@@ -103,21 +104,21 @@ void StoredLogTest::savedAsNewest500() {
 void StoredLogTest::clearedLogSavedEmpty() {
   QTemporaryDir side;
   TMainForm form(side.path());
-  WriteBytes(form.SideFile(".log"), "old\r\n");
+  WriteBytes(SideFile(form, ".log"), "old\r\n");
   QVERIFY(Start(form));
   form.LogLine("new");
   Control<QTabWidget>(form, "PageControl")->setCurrentWidget(Control(form, "SetupTabSheet"));
   QTest::mouseClick(Control(form, "ClearLogPanel"), Qt::LeftButton);
   QCOMPARE(Control<QListWidget>(form, "ProtoListBox")->count(), 0);
-  QCOMPARE(ReadBytes(form.SideFile(".log")), QByteArray("old\r\n"));  // untouched until close
+  QCOMPARE(ReadBytes(SideFile(form, ".log")), QByteArray("old\r\n"));  // untouched until close
   form.close();
-  QCOMPARE(ReadBytes(form.SideFile(".log")), QByteArray(""));
+  QCOMPARE(ReadBytes(SideFile(form, ".log")), QByteArray(""));
 }
 
 void StoredLogTest::readOnlyLogKept() {
   QTemporaryDir side;
   TMainForm form(side.path());
-  const QString path = form.SideFile(".log");
+  const QString path = SideFile(form, ".log");
   WriteBytes(path, "old\r\n");
   QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
   QVERIFY(Start(form));

@@ -17,6 +17,7 @@ using corvane::TMainForm;
 using corvane::test::CaptionOf;
 using corvane::test::Control;
 using corvane::test::ReadBytes;
+using corvane::test::SideFile;
 using corvane::test::Start;
 using corvane::test::WriteBytes;
 
@@ -116,7 +117,7 @@ void StoredSettingsTest::appliedAtShow() {
   QTemporaryDir side;
   TMainForm form(side.path());
   if (!file.isNull())
-    WriteBytes(form.SideFile(".ini"), file.replace("%1", QFile::encodeName(data_.path())));
+    WriteBytes(SideFile(form, ".ini"), file.replace("%1", QFile::encodeName(data_.path())));
   QVERIFY(Start(form));
   QCOMPARE(State(form, data_.path(), startFolder_), state);
   QCOMPARE(failures_, QStringList());
@@ -127,7 +128,7 @@ void StoredSettingsTest::unselectedTagWrittenAsMinusOne() {
   QString path;
   {
     TMainForm form(side.path());
-    path = form.SideFile(".ini");
+    path = SideFile(form, ".ini");
     WriteBytes(path, Lines({"/", "%1", "1", "0", "0", "1", "1", "0", "0", "0", "5"})
                          .replace("%1", QFile::encodeName(data_.path())));
     QVERIFY(Start(form));
@@ -145,7 +146,7 @@ void StoredSettingsTest::restartKeepsStateAndLog() {
   QString firstState;
   {
     TMainForm form(side.path());
-    iniPath = form.SideFile(".ini");
+    iniPath = SideFile(form, ".ini");
     QVERIFY(Start(form));
     QVERIFY(Control<DirectoryListBox>(form, "DirectoryListBox")->SetDirectory(folder));
     Control<QCheckBox>(form, "NumCheckBox")->setChecked(false);
@@ -183,7 +184,7 @@ void StoredSettingsTest::readOnlyFileKeptSilently() {
   QString path;
   {
     TMainForm form(side.path());
-    path = form.SideFile(".ini");
+    path = SideFile(form, ".ini");
     WriteBytes(path, stored);
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     QVERIFY(Start(form));
@@ -197,9 +198,9 @@ void StoredSettingsTest::readOnlyFileKeptSilently() {
 void StoredSettingsTest::readFailureShownAndWindowStillOpens() {
   QTemporaryDir side;
   TMainForm form(side.path());
-  QVERIFY(QFile::link("/proc/self/mem", form.SideFile(".ini")));
+  QVERIFY(QFile::link("/proc/self/mem", SideFile(form, ".ini")));
   QVERIFY(Start(form));
-  QVERIFY(QFile::remove(form.SideFile(".ini")));
+  QVERIFY(QFile::remove(SideFile(form, ".ini")));
   QCOMPARE(failures_, QStringList{"I/O error 5."});
   QVERIFY(form.isVisible());
   QCOMPARE(State(form, data_.path(), startFolder_),

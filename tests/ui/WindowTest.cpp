@@ -213,8 +213,7 @@ void WindowTest::accelerators() {
   QFETCH(int, key);
   corvane::TMainForm& form = fixture_->form;
   if (language >= 0) {
-    form.Options().Language = language;
-    form.LangPanelClick(false);
+    corvane::test::SwitchLanguage(form, language);
   }
   QApplication::setActiveWindow(&form);
   QVERIFY(QTest::qWaitForWindowActive(&form));
