@@ -20,6 +20,7 @@ constexpr char kCtrlZ = 26;
 // Cuts the settings lines out of the bytes as they arrive, so a large file is not read whole.
 class LineSplitter {
  public:
+  explicit LineSplitter(int maxLines) : maxLines_(static_cast<std::size_t>(maxLines)) {}
   void Feed(std::string_view bytes) {
     for (char c : bytes) {
       if (done_)
@@ -53,13 +54,14 @@ class LineSplitter {
       line_.clear();
       inLine_ = false;
       afterCr_ = true;
-      done_ = lines_.size() == kSettingsLines;
+      done_ = lines_.size() >= maxLines_;
       return;
     }
     line_ += c;
     inLine_ = true;
   }
 
+  std::size_t maxLines_;
   std::vector<std::string> lines_;
   std::string line_;
   bool inLine_ = false;
@@ -77,37 +79,21 @@ int HexDigit(char c) {
   return -1;
 }
 
-// A folder whose name holds CR or Ctrl-Z cannot stand on one line: it would shift every
-// later line. Keep the part above the first such name instead.
-std::string StorableFolder(const std::string& folder) {
-  const auto bad = folder.find_first_of(std::string_view("\r\x1a", 2));
-  if (bad == std::string::npos)
-    return folder;
-  const auto slash = folder.rfind('/', bad);
-  if (slash == std::string::npos)
-    return "";
-  return slash == 0 ? "/" : folder.substr(0, slash);
-}
-
-std::string Flag(bool checked) {
-  return checked ? "1" : "0";
-}
-
 }  // namespace
 
-std::vector<std::string> SplitSettingsLines(std::string_view bytes) {
-  LineSplitter splitter;
+std::vector<std::string> SplitSettingsLines(std::string_view bytes, int maxLines) {
+  LineSplitter splitter(maxLines);
   splitter.Feed(bytes);
   return splitter.Finish();
 }
 
-std::optional<std::vector<std::string>> ReadSettingsFile(const std::string& path) {
+std::optional<std::vector<std::string>> ReadSettingsFile(const std::string& path, int maxLines) {
   // Non-blocking, so a FIFO in the file's place cannot hang the start.
   Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
   if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
     return std::nullopt;
-  LineSplitter splitter;
+  LineSplitter splitter(maxLines);
   char buffer[4096];
   while (!splitter.Done()) {
     const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
@@ -165,31 +151,36 @@ int SettingsTagIndex(std::string_view line) {
   return StrToInt(line).value_or(0);
 }
 
-std::string FormatSettings(const StoredSettings& s) {
-  std::string drive;
-  if (s.Drive != '\0')
-    drive = (s.Drive >= 'A' && s.Drive <= 'Z') ? static_cast<char>(s.Drive - 'A' + 'a') : s.Drive;
-  const std::string lines[kSettingsLines] = {
-      drive,
-      StorableFolder(s.Folder),
-      Flag(s.Numbering),
-      Flag(s.AddAuthor),
-      Flag(s.FixCase),
-      Flag(s.Recurse),
-      Flag(s.ShortOnly),
-      Flag(s.DirAsAuthor),
-      std::to_string(s.Language),
-      Flag(s.TrackFromTags),
-      std::to_string(s.TagIndex),
-  };
+std::string DriveSettingsLine(char drive) {
+  if (drive == '\0')
+    return "";
+  return std::string(1,
+                     drive >= 'A' && drive <= 'Z' ? static_cast<char>(drive - 'A' + 'a') : drive);
+}
+
+std::string FolderSettingsLine(const std::string& folder) {
+  const auto bad = folder.find_first_of(std::string_view("\r\x1a", 2));
+  if (bad == std::string::npos)
+    return folder;
+  const auto slash = folder.rfind('/', bad);
+  if (slash == std::string::npos)
+    return "";
+  return slash == 0 ? "/" : folder.substr(0, slash);
+}
+
+std::string FlagSettingsLine(bool checked) {
+  return checked ? "1" : "0";
+}
+
+std::string FormatSettings(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines)
     out += line + "\r\n";
   return out;
 }
 
-bool SaveSettingsFile(const std::string& path, const StoredSettings& settings) {
-  return ReplaceFile(path, FormatSettings(settings)) == ReplaceResult::Replaced;
+bool SaveSettingsFile(const std::string& path, const std::vector<std::string>& lines) {
+  return ReplaceFile(path, FormatSettings(lines)) == ReplaceResult::Replaced;
 }
 
 }  // namespace corvane::store

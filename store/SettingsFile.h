@@ -7,7 +7,8 @@
 
 namespace corvane::store {
 
-// The settings file holds 11 lines, one per control, in this order.
+// The settings file holds 11 lines, one per control, in this order; lines 12-14 follow them
+// for what was added since (a reader of 11 lines ignores them).
 enum SettingsLine : int {
   kDriveLine = 0,      // DriveComboBox: first character of the drive
   kFolderLine,         // DirectoryListBox: the folder
@@ -20,31 +21,21 @@ enum SettingsLine : int {
   kLanguageLine,       // LangPanel: Language
   kTrackFromTagsLine,  // TagNumCheckBox
   kTagIndexLine,       // TagComboBox: selected index
+  kTagVersionsLine,    // which ID3v2 versions are read
+  kFolderBytesLine,    // the folder's exact disk bytes, percent-encoded
+  kWindowLine,         // the window's place and size and its splitters
 };
 inline constexpr int kSettingsLines = 11;
+inline constexpr int kAllSettingsLines = 14;
 
-// What the window stores at exit. Texts are Windows-1251 bytes, written as they are.
-struct StoredSettings {
-  char Drive = '/';
-  std::string Folder;
-  bool Numbering = true;
-  bool AddAuthor = false;
-  bool FixCase = false;
-  bool Recurse = false;
-  bool ShortOnly = true;
-  bool DirAsAuthor = false;
-  int Language = 0;
-  bool TrackFromTags = false;
-  int TagIndex = 0;  // -1 when the combo box has no selected item
-};
-
-// The first lines of the file, at most 11: a line ends at CR (an LF right after it is
+// The first lines of the file, at most `maxLines`: a line ends at CR (an LF right after it is
 // skipped), a lone LF stays in the line's text, and a Ctrl-Z byte ends the file.
 // nullopt when the file is missing or cannot be opened (the window keeps its design-time
 // state). A failure while reading closes the file and throws IoError.
-std::optional<std::vector<std::string>> ReadSettingsFile(const std::string& path);
+std::optional<std::vector<std::string>> ReadSettingsFile(const std::string& path,
+                                                         int maxLines = kSettingsLines);
 // The same split applied to bytes already in memory.
-std::vector<std::string> SplitSettingsLines(std::string_view bytes);
+std::vector<std::string> SplitSettingsLines(std::string_view bytes, int maxLines = kSettingsLines);
 
 // The run-time library's string-to-integer rule: optional leading blanks, optional sign,
 // decimal digits, or hexadecimal digits after "$", "0x" or "0X". Anything after the digits
@@ -57,12 +48,21 @@ bool SettingsFlag(std::string_view line);
 int SettingsLanguage(std::string_view line);
 int SettingsTagIndex(std::string_view line);
 
-// The 11 lines, each ended by CR LF.
-std::string FormatSettings(const StoredSettings& settings);
+// How values are written: the drive letter in lower case ('\0': an empty line), a folder
+// that can stand on one line (see FolderSettingsLine), a flag as "1" or "0". Texts are
+// Windows-1251 bytes, written as they are.
+std::string DriveSettingsLine(char drive);
+// A folder whose name holds CR or Ctrl-Z would shift every later line: the part above the
+// first such name is stored instead.
+std::string FolderSettingsLine(const std::string& folder);
+std::string FlagSettingsLine(bool checked);
 
-// Replaces the file with FormatSettings(settings). Returns false, silently, when the file
+// The lines, each ended by CR LF.
+std::string FormatSettings(const std::vector<std::string>& lines);
+
+// Replaces the file with FormatSettings(lines). Returns false, silently, when the file
 // cannot be created (read-only file, folder not writable). A failure while writing throws
 // IoError; the old file then stays as it was.
-bool SaveSettingsFile(const std::string& path, const StoredSettings& settings);
+bool SaveSettingsFile(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace corvane::store

@@ -43,16 +43,6 @@ QString Normalized(const QString& path) {
   return QDir::cleanPath(QDir(path).absolutePath());
 }
 
-// Disk bytes as screen text: UTF-8 as it is; anything else through Windows-1251, which shows
-// what cannot be decoded as '?', as the log does.
-QString Shown(const QByteArray& bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  const QString text = utf8(bytes);
-  if (!utf8.hasError())
-    return text;
-  return ScreenText(platform::Utf8ToCp1251(bytes.toStdString()));
-}
-
 // A clean absolute path ends in '/' only at a root.
 bool IsRoot(const QByteArray& folder) {
   return folder.endsWith('/');
@@ -82,6 +72,16 @@ DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
   directory_ = Shown(diskDirectory_);
   lastOnDrive_.insert(DriveOf(directory_), diskDirectory_);
   Fill();
+}
+
+// Anything but UTF-8 goes through Windows-1251, which shows what cannot be decoded as '?', as
+// the log does.
+QString DirectoryListBox::Shown(const QByteArray& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString text = utf8(bytes);
+  if (!utf8.hasError())
+    return text;
+  return ScreenText(platform::Utf8ToCp1251(bytes.toStdString()));
 }
 
 QString DirectoryListBox::DriveOf(const QString& path) {

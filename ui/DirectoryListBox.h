@@ -25,6 +25,10 @@ class DirectoryListBox : public QListWidget {
   QByteArray DiskDirectory() const { return diskDirectory_; }
   // False, keeping the current folder, when `path` is not an existing folder.
   bool SetDirectory(const QString& path);
+  // The same for a folder given by its exact disk bytes: absolute and clean.
+  bool SetDiskDirectory(const QByteArray& folder);
+  // Disk bytes as the tree shows them: UTF-8 as it is, anything else with '?'.
+  static QString Shown(const QByteArray& diskBytes);
   // Shows the folder last used on the root `drive` (the root itself at first); false when
   // neither can be opened. Choosing the drive already shown changes nothing.
   bool SetDrive(const QString& drive);
@@ -38,8 +42,6 @@ class DirectoryListBox : public QListWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // `folder`: absolute and clean, as disk bytes.
-  bool SetDiskDirectory(const QByteArray& folder);
   void Fill();
   void AddSubfolders(int depth);
   void Open(QListWidgetItem* item);

@@ -1,5 +1,8 @@
 // The settings file (read at the first show, written at destruction) and the log file (read
 // at the first activation, written at close).
+#include <QDir>
+#include <QLocale>
+#include <QStandardPaths>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,76 +11,18 @@
 #include "store/LogFile.h"
 #include "store/SettingsFile.h"
 #include "ui/MainFrm.h"
-#include "ui/ScreenText.h"
+#include "ui/StoredLines.h"
 #include "ui_MainFrm.h"
 
 namespace corvane {
 namespace {
 
-QCheckBox* FlagBox(Ui::TMainForm& ui, int line) {
-  switch (line) {
-    case store::kNumberingLine:
-      return ui.NumCheckBox;
-    case store::kAddAuthorLine:
-      return ui.AddAuthorCheckBox;
-    case store::kFixCaseLine:
-      return ui.CaseCheckBox;
-    case store::kRecurseLine:
-      return ui.RecurseCheckBox;
-    case store::kShortOnlyLine:
-      return ui.ShotNameCheckBox;
-    case store::kDirAsAuthorLine:
-      return ui.SubDirCheckBox;
-    case store::kTrackFromTagsLine:
-      return ui.TagNumCheckBox;
-    default:
-      return nullptr;
-  }
-}
-
-// One stored line onto its control. The controls raise their own events as they change; a
-// drive or folder that cannot be chosen leaves the control as it was.
-void ApplySettingsLine(Ui::TMainForm& ui, NamingOptions& options, int index,
-                       const std::string& line) {
-  if (QCheckBox* box = FlagBox(ui, index)) {
-    box->setChecked(store::SettingsFlag(line));
-    return;
-  }
-  switch (index) {
-    case store::kDriveLine:
-      if (!line.empty())
-        ui.DriveComboBox->SetDrive(ScreenText(line.substr(0, 1)).front());
-      break;
-    case store::kFolderLine:
-      ui.DirectoryListBox->SetDirectory(ScreenText(line));
-      break;
-    case store::kLanguageLine:
-      options.Language = store::SettingsLanguage(line);
-      break;
-    case store::kTagIndexLine:
-      // An index past the items leaves none selected, and currentIndex() then reads -1.
-      ui.TagComboBox->setCurrentIndex(store::SettingsTagIndex(line));
-      break;
-    default:
-      break;
-  }
-}
-
-store::StoredSettings CurrentSettings(const Ui::TMainForm& ui, const NamingOptions& options) {
-  store::StoredSettings s;
-  const std::string drive = AnsiText(ui.DriveComboBox->Drive());
-  s.Drive = drive.empty() ? '\0' : drive.front();
-  s.Folder = AnsiText(ui.DirectoryListBox->Directory());
-  s.Numbering = ui.NumCheckBox->isChecked();
-  s.AddAuthor = ui.AddAuthorCheckBox->isChecked();
-  s.FixCase = ui.CaseCheckBox->isChecked();
-  s.Recurse = ui.RecurseCheckBox->isChecked();
-  s.ShortOnly = ui.ShotNameCheckBox->isChecked();
-  s.DirAsAuthor = ui.SubDirCheckBox->isChecked();
-  s.Language = options.Language;
-  s.TrackFromTags = ui.TagNumCheckBox->isChecked();
-  s.TagIndex = ui.TagComboBox->currentIndex();
-  return s;
+// A first start: the language of the user's locale, the folder tree in the music folder.
+void FirstStart(Ui::TMainForm& ui, NamingOptions& options) {
+  options.Language = QLocale().language() == QLocale::Russian ? 0 : 1;
+  const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+  if (music.isEmpty() || !ui.DirectoryListBox->SetDirectory(music))
+    ui.DirectoryListBox->SetDirectory(QDir::homePath());
 }
 
 }  // namespace
@@ -88,14 +33,14 @@ void TMainForm::FormShow() {
   std::optional<std::vector<std::string>> lines;
   std::optional<std::string> readFailure;
   try {
-    lines = store::ReadSettingsFile(files_.SettingsPath);
+    lines = store::ReadSettingsFile(files_.SettingsPath, store::kAllSettingsLines);
   } catch (const IoError& failure) {
     readFailure = failure.what();
   }
-  if (lines) {
-    for (std::size_t i = 0; i < lines->size(); ++i)
-      ApplySettingsLine(*ui_, options_, static_cast<int>(i), (*lines)[i]);
-  }
+  if (lines)
+    ApplyStoredLines({*ui_, *this, options_}, *lines);
+  else if (!readFailure)
+    FirstStart(*ui_, options_);
 
   if (options_.Language == 1)
     LangPanelClick(false);
@@ -128,7 +73,7 @@ void TMainForm::FormClose() {
 
 // A file that cannot be created is skipped silently; a failure while writing it is thrown.
 void TMainForm::FormDestroy() {
-  store::SaveSettingsFile(files_.SettingsPath, CurrentSettings(*ui_, options_));
+  store::SaveSettingsFile(files_.SettingsPath, StoredLines({*ui_, *this, options_}));
 }
 
 void TMainForm::ClearLogPanelClick() {

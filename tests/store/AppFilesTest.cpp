@@ -94,7 +94,7 @@ TEST(AppFiles, AnInstalledProgramKeepsItsFilesInTheUserConfigFolder) {
   ScopedEnv xdg("XDG_CONFIG_HOME", home.Folder() + "xdg");
   const AppFiles files = LocateAppFiles(exe);
   EXPECT_FALSE(fs::exists(files.StateFolder));
-  ASSERT_TRUE(SaveSettingsFile(files.SettingsPath, StoredSettings{}));
+  ASSERT_TRUE(SaveSettingsFile(files.SettingsPath, {"/"}));
   EXPECT_TRUE(fs::is_regular_file(files.SettingsPath));
   EXPECT_EQ(test::Names(prefix.Path() / "bin"), std::set<std::string>{});
 }
@@ -109,7 +109,7 @@ TEST(AppFiles, AFolderTheUserCannotWriteSendsTheFilesToTheUserConfigFolder) {
       [&] {
         const AppFiles files = LocateAppFiles(exe);
         return files.SettingsPath == home.Folder() + "cfg/corvane/corvane.ini" &&
-                       SaveSettingsFile(files.SettingsPath, StoredSettings{})
+                       SaveSettingsFile(files.SettingsPath, {"/"})
                    ? 0
                    : 1;
       },

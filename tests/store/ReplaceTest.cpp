@@ -31,9 +31,14 @@ const Saver kSavers[] = {
     {"settings",
      [](const std::string& path) {
        try {
-         StoredSettings s;
-         s.Folder = "/a/folder/long/enough/to/pass/the/size/limit";
-         return SaveSettingsFile(path, s) ? kSaved : kNotSaved;
+         const std::vector<std::string> lines = {
+             "/", "/a/folder/long/enough/to/pass/the/size/limit",
+             "1", "0",
+             "0", "0",
+             "1", "0",
+             "0", "0",
+             "0"};
+         return SaveSettingsFile(path, lines) ? kSaved : kNotSaved;
        } catch (const IoError&) {
          return kThrew;
        }

@@ -128,18 +128,18 @@ TEST(SettingsFile, LineRules) {
 }
 
 TEST(SettingsFile, WritesElevenCrLfLinesByteForByte) {
-  StoredSettings s;
-  s.Drive = 'C';
-  s.Folder = "/home/\xCC\xF3\xE7\xFB\xEA\xE0";  // "Музыка" in Windows-1251
-  s.Numbering = false;
-  s.AddAuthor = true;
-  s.FixCase = true;
-  s.Recurse = false;
-  s.ShortOnly = true;
-  s.DirAsAuthor = true;
-  s.Language = 1;
-  s.TrackFromTags = true;
-  s.TagIndex = -1;
+  const std::string folder = "/home/\xCC\xF3\xE7\xFB\xEA\xE0";  // "Музыка" in Windows-1251
+  const Lines s = {DriveSettingsLine('C'),
+                   FolderSettingsLine(folder),
+                   FlagSettingsLine(false),
+                   FlagSettingsLine(true),
+                   FlagSettingsLine(true),
+                   FlagSettingsLine(false),
+                   FlagSettingsLine(true),
+                   FlagSettingsLine(true),
+                   "1",
+                   FlagSettingsLine(true),
+                   "-1"};
   const std::string expected =
       "c\r\n/home/\xCC\xF3\xE7\xFB\xEA\xE0\r\n0\r\n1\r\n1\r\n0\r\n1\r\n1\r\n1\r\n1\r\n-1\r\n";
 
@@ -152,7 +152,7 @@ TEST(SettingsFile, WritesElevenCrLfLinesByteForByte) {
   const auto lines = ReadSettingsFile(path);
   ASSERT_TRUE(lines.has_value());
   ASSERT_EQ(lines->size(), 11u);
-  EXPECT_EQ((*lines)[kFolderLine], s.Folder);
+  EXPECT_EQ((*lines)[kFolderLine], folder);
   EXPECT_EQ(SettingsLanguage((*lines)[kLanguageLine]), 1);
   EXPECT_EQ(SettingsTagIndex((*lines)[kTagIndexLine]), -1);
 }
@@ -169,8 +169,8 @@ TEST(SettingsFile, AFolderThatCannotStandOnOneLineIsStoredAsItsParent) {
       {"/music/a\nb", "/music/a\nb"},  // a lone LF reads back inside the line
   };
   for (const auto& row : rows) {
-    StoredSettings s;
-    s.Folder = row.folder;
+    const Lines s = {"/", FolderSettingsLine(row.folder), "1", "0", "0", "0", "1", "0", "0", "0",
+                     "0"};
     const Lines lines = SplitSettingsLines(FormatSettings(s));
     ASSERT_EQ(lines.size(), 11u) << Printable(row.folder);
     EXPECT_EQ(lines[kFolderLine], row.line) << Printable(row.folder);

@@ -76,6 +76,7 @@ void StoredSettingsTest::initTestCase() {
   QVERIFY(QDir(data_.path()).mkpath("start") && QDir(data_.path()).mkpath("Music"));
   startFolder_ = data_.filePath("start");
   QVERIFY(QDir::setCurrent(startFolder_));
+  qputenv("HOME", QFile::encodeName(startFolder_));  // a first start opens home: start/
   corvane::SetFailurePresenter([this](QWidget*, const QString& text) { failures_ << text; });
 }
 
@@ -163,7 +164,8 @@ void StoredSettingsTest::restartKeepsStateAndLog() {
   }
   QCOMPARE(firstState, QStringLiteral("folder=<data>/Музыка flags=0110110 lang=1 tag=1 order=1 "
                                       "LangPanel=Switch to Russian"));
-  QCOMPARE(ReadBytes(iniPath),
+  // The first 11 lines; the lines after them are the additions' own.
+  QCOMPARE(ReadBytes(iniPath).split('\n').mid(0, 11).join('\n') + '\n',
            Lines({"/", QFile::encodeName(data_.path()) + "/\xCC\xF3\xE7\xFB\xEA\xE0",  // Музыка
                   "0", "1", "1", "0", "1", "1", "1", "0", "1"}));
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives the built program on a virtual X server as a user would: a click on the file list,
 # the space key, and the Alt accelerators of the Russian captions, over a folder of generated
-# MP3 files; checks the files on disk after each run. The program has no command line: it is
-# started in the music folder, where its folder tree starts. Usage: end_to_end_test.sh <corvane>
+# MP3 files; checks the files on disk after each run. The program has no command line: at its
+# first start its folder tree opens in the user's music folder. Usage: end_to_end_test.sh <corvane>
 set -euo pipefail
 exe=$(realpath "$1")
 source "$(dirname "$0")/xvfb_session.sh"
@@ -42,7 +42,8 @@ mp3 "$work/Music/sub/c.mp3" Gamma Artist
 
 start_xvfb
 
-(cd "$work/Music" && exec "$work/corvane" >"$work/app.log" 2>&1) &
+# A Russian user's first start: Russian captions, the folder tree in ~/Music.
+(cd "$work/Music" && LANG=ru_RU.UTF-8 exec "$work/corvane" >"$work/app.log" 2>&1) &
 app_pid=$!
 window=""
 for _ in $(seq 200); do

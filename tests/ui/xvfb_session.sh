@@ -2,6 +2,7 @@
 # folder ($work) removed at exit with the program ($app_pid) and the server it starts, and
 # defines start_xvfb, which starts a server and exports DISPLAY and QT_QPA_PLATFORM=xcb.
 work=$(mktemp -d)
+export HOME="$work"  # the program's first start opens $HOME/Music when it exists
 xvfb_pid=""
 app_pid=""
 cleanup() {
