@@ -41,6 +41,11 @@ void TMainForm::SetLogLines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines)
     list->addItem(LineItem(line));
   list->setUpdatesEnabled(true);
+  ShowNewestLogLine();
+}
+
+void TMainForm::ShowNewestLogLine() {
+  ui_->ProtoListBox->scrollToBottom();
 }
 
 }  // namespace corvane

@@ -209,6 +209,7 @@ void TMainForm::ProcessBitBtnClick() {
 
 void TMainForm::EndRun() {
   activity_.EndRun();
+  ShowNewestLogLine();
   ReflectActivity();
   CheckListBoxClick();
   AfterBusy();

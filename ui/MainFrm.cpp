@@ -176,6 +176,14 @@ void TMainForm::FormCreate() {
   ShowAboutTexts();
 }
 
+// Until the first show the panes take their design sizes, whatever the pages' first layout
+// does; from then on each pane keeps its share of a grown window, so the file list and the
+// log grow with it instead of the folder tree and the pages alone.
+void TMainForm::ShareRoom() {
+  ui_->ProtoSplitter->KeepShares();
+  ui_->FileSplitter->KeepShares();
+}
+
 void TMainForm::FormResize() {
   ProcessPanelResize();
 }

@@ -45,8 +45,9 @@ class TMainForm : public QWidget {
   LogSink Log();
   // The whole activity log, oldest line first, in Windows-1251 (as LogLine took it).
   std::vector<std::string> LogLines() const;
-  // Replaces the activity log by `lines`; an empty list clears it.
+  // Replaces the activity log by `lines`; an empty list clears it. Shows the newest line.
   void SetLogLines(const std::vector<std::string>& lines);
+  void ShowNewestLogLine();
 
   // Runs one event's work; a failure it raises goes to the failure display and the event
   // loop goes on. Every entry point of the window runs through here.
@@ -98,6 +99,7 @@ class TMainForm : public QWidget {
 
  private:
   void LayOut();
+  void ShareRoom();
   void Wire();
   void ShowAboutTexts();
   void WireFolderPage();  // the guard against a close under a scan or a run

@@ -1,6 +1,7 @@
 #include "ui/Splitter.h"
 
 #include <QMouseEvent>
+#include <cmath>
 
 namespace corvane {
 
@@ -14,6 +15,19 @@ Splitter::Splitter(Qt::Orientation orientation, QWidget* parent) : QSplitter(ori
 
 QSplitterHandle* Splitter::createHandle() {
   return new SplitterHandle(orientation(), this);
+}
+
+void Splitter::resizeEvent(QResizeEvent* event) {
+  const QList<int> before = sizes();
+  QSplitter::resizeEvent(event);
+  if (!keepShares_ || before.size() != 2)
+    return;
+  const QList<int> now = sizes();
+  const int oldTotal = before[0] + before[1], total = now[0] + now[1];
+  if (oldTotal <= 0 || total == oldTotal)
+    return;
+  const int first = static_cast<int>(std::lround(double(before[0]) * total / oldTotal));
+  setSizes({first, total - first});
 }
 
 SplitterHandle::SplitterHandle(Qt::Orientation orientation, Splitter* parent)

@@ -19,12 +19,16 @@ class Splitter : public QSplitter {
 
   void SetCanResize(CanResize rule) { canResize_ = std::move(rule); }
   bool Accepts(int newSize) const { return !canResize_ || canResize_(newSize); }
+  // From now on a change of the splitter's size keeps each pane's share of it.
+  void KeepShares() { keepShares_ = true; }
 
  protected:
   QSplitterHandle* createHandle() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   CanResize canResize_;
+  bool keepShares_ = false;
 };
 
 class SplitterHandle : public QSplitterHandle {

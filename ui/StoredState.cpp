@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QTimer>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@ void TMainForm::FormShow() {
   RecurseCheckBoxClick();
   ShotNameCheckBoxClick();
   AddAuthorCheckBoxClick();
+  QTimer::singleShot(0, this, &TMainForm::ShareRoom);  // once the first layout has settled
   if (readFailure)
     throw IoError(*readFailure);
 }

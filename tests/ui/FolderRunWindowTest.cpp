@@ -21,6 +21,7 @@ class FolderRunWindowTest : public QObject {
   void ioFailureKeepsTheList();
   void folderNamedInLatin1();
   void clickDuringRunStartsNoSecondRun();
+  void newestLogLineShownAfterRun();
 };
 
 namespace {
@@ -207,6 +208,18 @@ void FolderRunWindowTest::clickDuringRunStartsNoSecondRun() {
   QCOMPARE(f.LogLines().mid(logBefore),
            QStringList({"Обработка каталога [" + f.MusicPath() + "/]",
                         "Файл переименован [a.mp3]->[01 - Alpha.mp3]"}));
+}
+
+void FolderRunWindowTest::newestLogLineShownAfterRun() {
+  FolderFixture f;
+  for (int i = 0; i < 40; ++i)
+    f.Add("t" + std::to_string(i) + ".mp3", Mp3("Song " + std::to_string(i), "Artist"));
+  f.SetBox("AllCheckBox", true);
+  f.OpenMusic();
+  Control<QListWidget>(f.form, "ProtoListBox")->scrollToTop();
+  QTest::mouseClick(f.Process(), Qt::LeftButton);
+  QVERIFY(f.LogLines().size() > 40);
+  QVERIFY(corvane::test::NewestLogLineShown(f.form));
 }
 
 QTEST_MAIN(FolderRunWindowTest)

@@ -2,8 +2,10 @@
 
 // Finds the window's controls by their names and reads their captions, whatever their kind.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +42,14 @@ inline QString CaptionOf(QWidget& form, const char* name) {
   if (page >= 0)
     return pages->tabText(page);
   qFatal("control %s has no caption", name);
+}
+
+// Whether the log pane shows its newest line whole.
+inline bool NewestLogLineShown(QWidget& form) {
+  auto* log = Control<QListWidget>(form, "ProtoListBox");
+  QApplication::processEvents();  // the scroll is laid out
+  return log->count() > 0 &&
+         log->viewport()->rect().contains(log->visualItemRect(log->item(log->count() - 1)));
 }
 
 // Switches the window to `language` (0 Russian, 1 English) as a user does: a click on LangPanel.

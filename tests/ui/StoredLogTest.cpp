@@ -23,6 +23,7 @@ class StoredLogTest : public QObject {
   void loadedAtActivation_data();
   void loadedAtActivation();
   void savedAsNewest500();
+  void newestLineShownAtStart();
   void clearedLogSavedEmpty();
   void readOnlyLogKept();
 
@@ -99,6 +100,14 @@ void StoredLogTest::savedAsNewest500() {
   QCOMPARE(ReadBytes(SideFile(form, ".log")), FileOf(kept));
   QVERIFY(form.LogLines() == kept);
   QVERIFY(Control(form, "ProtoListBox")->isHidden());
+}
+
+void StoredLogTest::newestLineShownAtStart() {
+  QTemporaryDir side;
+  TMainForm form(side.path());
+  WriteBytes(SideFile(form, ".log"), FileOf(Numbered("old ", 1, 300)));
+  QVERIFY(Start(form));
+  QVERIFY(corvane::test::NewestLogLineShown(form));
 }
 
 void StoredLogTest::clearedLogSavedEmpty() {

@@ -24,6 +24,7 @@ class WindowTest : public QObject {
   void splitterRefusesThinPanes();
   void processButtonKeepsToRightEdge_data();
   void processButtonKeepsToRightEdge();
+  void grownWindowGivesRoomToListAndLog();
   void panelButtonBevel();
   void listPressMakesRowCurrentBeforeMarkToggles();
   void accelerators_data();
@@ -146,6 +147,20 @@ void WindowTest::processButtonKeepsToRightEdge() {
     QCOMPARE(panel->width(), filePanel);
   QCOMPARE(button->x(), panel->width() - button->width() - 2);
   QCOMPARE(button->y(), 4);
+}
+
+// Twice the size: the file panel and the log grow with the window, the tree keeps its share.
+void WindowTest::grownWindowGivesRoomToListAndLog() {
+  QWidget& form = Form();
+  form.resize(1070, 728);
+  QTest::qWait(0);
+  const int tree = Control(form, "DirPanel")->width(), files = Control(form, "FilePanel")->width();
+  QVERIFY2(files >= 2 * 280 && tree >= 245 && tree < files,
+           qPrintable(QString("tree %1, files %2").arg(tree).arg(files)));
+  const int page = Control(form, "PageControl")->height(),
+            log = Control(form, "ProtoPanel")->height();
+  QVERIFY2(log >= 2 * 57 && page >= 281,
+           qPrintable(QString("pages %1, log %2").arg(page).arg(log)));
 }
 
 void WindowTest::panelButtonBevel() {
