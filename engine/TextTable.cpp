@@ -14,42 +14,47 @@ struct Entry {
 
 // Source texts are UTF-8; the table hands out Windows-1251. Unused ids hold empty texts.
 constexpr std::array<Entry, kTextCount> kEntries = {{
-    {"&Обработать", "&Process"},                                       // 0
-    {"Обработка", "Processing"},                                       // 1
-    {"О программе", "About"},                                          // 2
-    {"Настройки", "Setup"},                                            // 3
-    {"&нумерация", "&numbered"},                                       // 4
-    {"&добавлять автора", "&add author"},                              // 5
-    {"", ""},                                                          // 6
-    {"&рекурсивно", "&recurcive"},                                     // 7
-    {"", ""},                                                          // 8
-    {"Пример", "Example"},                                             // 9
-    {"&только короткие", "&shot name only"},                           // 10
-    {"&исправить буквы", "c&orrect case"},                             // 11
-    {"Switch to English", "Switch to Russian"},                        // 12
-    {"", ""},                                                          // 13
-    {"", ""},                                                          // 14
-    {"", ""},                                                          // 15
-    {"Обработка каталога", "Process directory"},                       // 16
-    {"Имя файла длиннее заголовка", "Filename is longer then title"},  // 17
-    {"Файл переименован", "File is renamed"},                          // 18
-    {"Не удалось переименовать", "Cannot rename"},                     // 19
-    {"не найден \"TAG\"", "TAG dont found"},                           // 20
-    {"Не удалось открыть", "Cannot open"},                             // 21
-    {"", ""},                                                          // 22
-    {"ReadMeRus.txt", "ReadMeEng.txt"},                                // 23
-    {"Генерация имени", "Name generation"},                            // 24
-    {"все", "all"},                                                    // 25
-    {"Очистить лог", "Clear log"},                                     // 26
-    {"Прочти это", "Read this"},                                       // 27
-    {" = и&мя каталога", " = directory name"},                         // 28
-    {"Все вложенные папки!!!", "All subdirectories!!!"},               // 29
-    {"Все файлы в этом каталоге!", "All files in the directory!"},     // 30
-    {"Прервать", "Abort"},                                             // 31
-    {"Поиск файлов...", "File search..."},                             // 32
-    {"Сбой при поиске", "Error in search"},                            // 33
-    {"&порядок просмотра тэгов", "tag &viewing order"},                // 34
-    {"- &брать из тэгов", " - get fro&m tags"},                        // 35
+    {"&Обработать", "&Process"},                                                    // 0
+    {"Обработка", "Processing"},                                                    // 1
+    {"О программе", "About"},                                                       // 2
+    {"Настройки", "Setup"},                                                         // 3
+    {"&нумерация", "&numbered"},                                                    // 4
+    {"&добавлять автора", "&add author"},                                           // 5
+    {"", ""},                                                                       // 6
+    {"&рекурсивно", "&recurcive"},                                                  // 7
+    {"", ""},                                                                       // 8
+    {"Пример", "Example"},                                                          // 9
+    {"&только короткие", "&shot name only"},                                        // 10
+    {"&исправить буквы", "c&orrect case"},                                          // 11
+    {"Switch to English", "Switch to Russian"},                                     // 12
+    {"", ""},                                                                       // 13
+    {"", ""},                                                                       // 14
+    {"", ""},                                                                       // 15
+    {"Обработка каталога", "Process directory"},                                    // 16
+    {"Имя файла длиннее заголовка", "Filename is longer then title"},               // 17
+    {"Файл переименован", "File is renamed"},                                       // 18
+    {"Не удалось переименовать", "Cannot rename"},                                  // 19
+    {"не найден \"TAG\"", "TAG dont found"},                                        // 20
+    {"Не удалось открыть", "Cannot open"},                                          // 21
+    {"", ""},                                                                       // 22
+    {"ReadMeRus.txt", "ReadMeEng.txt"},                                             // 23
+    {"Генерация имени", "Name generation"},                                         // 24
+    {"все", "all"},                                                                 // 25
+    {"Очистить лог", "Clear log"},                                                  // 26
+    {"Прочти это", "Read this"},                                                    // 27
+    {" = и&мя каталога", " = directory name"},                                      // 28
+    {"Все вложенные папки!!!", "All subdirectories!!!"},                            // 29
+    {"Все файлы в этом каталоге!", "All files in the directory!"},                  // 30
+    {"Прервать", "Abort"},                                                          // 31
+    {"Поиск файлов...", "File search..."},                                          // 32
+    {"Сбой при поиске", "Error in search"},                                         // 33
+    {"&порядок просмотра тэгов", "tag &viewing order"},                             // 34
+    {"- &брать из тэгов", " - get fro&m tags"},                                     // 35
+    {"Отмена в каталоге", "Undo in directory"},                                     // 36
+    {"Переименование отменено", "Rename is undone"},                                // 37
+    {"Не удалось отменить", "Cannot undo"},                                         // 38
+    {"Прерванный запуск, переименовано файлов", "Interrupted run, files renamed"},  // 39
+    {"Журнал повреждён и отложен", "Journal is damaged and set aside"},             // 40
 }};
 
 struct Table {

@@ -36,9 +36,15 @@ enum TextId : int {
   TxtSearchFailed = 33,
   TxtTagOrder = 34,
   TxtTrackFromTags = 35,
+  // Undo and the settling of an interrupted run.
+  TxtUndoFolder = 36,
+  TxtUndone = 37,
+  TxtCannotUndo = 38,
+  TxtRunSettled = 39,
+  TxtJournalSetAside = 40,
 };
 
-inline constexpr int kTextCount = 36;
+inline constexpr int kTextCount = 41;
 
 // The text of `id` in Windows-1251; language 1 is English, any other value Russian.
 const std::string& Text(int language, TextId id);

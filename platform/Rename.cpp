@@ -32,7 +32,9 @@ int SysRename(int dirFd, const char* from, const char* to) {
   return ::renameat(dirFd, from, dirFd, to);
 }
 
-bool ValidName(const std::string& name) {
+}  // namespace
+
+bool IsAllowedName(const std::string& name) {
   if (name.empty() || name == "." || name == "..")
     return false;
   for (char c : name) {
@@ -42,8 +44,10 @@ bool ValidName(const std::string& name) {
   return true;
 }
 
+namespace {
+
 bool ValidNames(const std::string& from, const std::string& to) {
-  return ValidName(to) && !from.empty() && from.find('/') == std::string::npos &&
+  return IsAllowedName(to) && !from.empty() && from.find('/') == std::string::npos &&
          from.find('\0') == std::string::npos;
 }
 
@@ -92,12 +96,13 @@ std::string TemporaryName() {
 
 // Another name of the same file: move it aside first, so that on a case-insensitive file
 // system the target name is free; a second, different link keeps the target taken.
+// A given temporary name (one a journal recorded) is tried once.
 bool MoveViaTemporary(int dirFd, const std::string& from, const std::string& to,
-                      const RenameCalls& calls) {
+                      const std::string& given, const RenameCalls& calls) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temp = TemporaryName();
+    const std::string temp = given.empty() ? TemporaryName() : given;
     if (!MoveNoReplace(dirFd, from, temp, calls)) {
-      if (errno == EEXIST)
+      if (errno == EEXIST && given.empty())
         continue;
       return false;
     }
@@ -136,6 +141,11 @@ bool RenameInFolderAt(int dirFd, const std::string& from, const std::string& to)
 
 bool RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
                       const RenameCalls& calls) {
+  return RenameInFolderAt(dirFd, from, to, std::string(), calls);
+}
+
+bool RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
+                      const std::string& temporary, const RenameCalls& calls) {
   if (!ValidNames(from, to))
     return false;
   struct stat source {};
@@ -150,7 +160,7 @@ bool RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
   if (!Lookup(dirFd, from, source) || !Lookup(dirFd, to, target))
     return false;
   if (target.st_dev == source.st_dev && target.st_ino == source.st_ino)
-    return MoveViaTemporary(dirFd, from, to, calls);
+    return MoveViaTemporary(dirFd, from, to, temporary, calls);
   return false;
 }
 

@@ -26,5 +26,12 @@ bool RenameInFolder(const std::string& folder, const std::string& from, const st
 bool RenameInFolderAt(int dirFd, const std::string& from, const std::string& to);
 bool RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
                       const RenameCalls& calls);
+// The same, where a case-only change goes through `temporary` (a name recorded beforehand, so
+// that a file left under it can be found again); empty: a name of its own.
+bool RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
+                      const std::string& temporary, const RenameCalls& calls = SystemRenameCalls());
+
+// Whether the rename takes `name` as a target at all.
+bool IsAllowedName(const std::string& name);
 
 }  // namespace corvane::platform

@@ -1,0 +1,97 @@
+#include "engine/ReadAhead.h"
+
+#include <algorithm>
+
+#include "platform/File.h"
+#include "platform/IoError.h"
+
+namespace corvane {
+
+std::size_t DefaultReadThreads() {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(2 * cores, 4, 16);
+}
+
+ReadPool::ReadPool(std::size_t threads) {
+  for (std::size_t i = 1; i < threads; ++i)
+    threads_.emplace_back([this] { Work(); });
+}
+
+ReadPool::~ReadPool() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_)
+    t.join();
+}
+
+// Takes jobs of the current batch until none is left.
+void ReadPool::Drain(std::unique_lock<std::mutex>& lock) {
+  while (next_ < count_) {
+    const std::size_t i = next_++;
+    ++busy_;
+    lock.unlock();
+    (*job_)(i);
+    lock.lock();
+    --busy_;
+  }
+  if (busy_ == 0)
+    idle_.notify_all();
+}
+
+void ReadPool::Work() {
+  std::unique_lock lock(mutex_);
+  unsigned long seen = 0;
+  for (;;) {
+    wake_.wait(lock, [&] { return quit_ || batch_ != seen; });
+    if (quit_)
+      return;
+    seen = batch_;
+    Drain(lock);
+  }
+}
+
+void ReadPool::ForEach(std::size_t count, const std::function<void(std::size_t)>& job) {
+  if (threads_.empty() || count < 2) {
+    for (std::size_t i = 0; i < count; ++i)
+      job(i);
+    return;
+  }
+  std::unique_lock lock(mutex_);
+  job_ = &job;
+  count_ = count;
+  next_ = 0;
+  ++batch_;
+  wake_.notify_all();
+  Drain(lock);
+  idle_.wait(lock, [&] { return next_ >= count_ && busy_ == 0; });
+  job_ = nullptr;
+  count_ = next_ = 0;
+}
+
+std::vector<TagRead> ReadAllTags(ReadPool& pool, int dirFd, const std::vector<std::string>& names,
+                                 const NamingOptions& options) {
+  std::vector<TagRead> reads(names.size());
+  pool.ForEach(names.size(), [&](std::size_t i) {
+    TagRead& r = reads[i];
+    try {
+      std::unique_ptr<platform::InFile> file = platform::InFile::OpenAt(dirFd, names[i]);
+      if (!file)
+        return;
+      r.Tags = ReadTags(*file, options);
+      file->Close();
+      r.What = TagRead::State::Read;
+    } catch (const IoError& e) {
+      r.What = TagRead::State::Failed;
+      r.Failure = e.what();
+    } catch (...) {
+      r.What = TagRead::State::Failed;
+      r.Other = std::current_exception();
+    }
+  });
+  return reads;
+}
+
+}  // namespace corvane

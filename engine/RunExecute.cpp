@@ -1,0 +1,172 @@
+#include "engine/RunExecute.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <utility>
+
+#include "engine/FileNaming.h"
+#include "engine/OpenFolder.h"
+#include "engine/TextTable.h"
+#include "platform/Descriptor.h"
+#include "platform/Rename.h"
+
+namespace corvane {
+namespace {
+
+using platform::Descriptor;
+
+// Whether the file is one of the run's journaled renames.
+bool IsPair(const PlannedFile& file) {
+  return TriesRename(file.Outcome()) && file.NewDiskName() != file.DiskName();
+}
+
+store::JournalRun JournalOf(const RunPlan& plan) {
+  store::JournalRun run;
+  for (std::size_t i : FileOrder(plan)) {
+    const PlannedFolder& folder = plan.Folders[i];
+    store::JournalFolder entry{folder.Path, {}};
+    for (const PlannedFile& file : folder.Files) {
+      if (IsPair(file))
+        entry.Pairs.push_back(
+            {std::string(file.DiskName()), std::string(file.NewDiskName()), file.CaseOnly()});
+    }
+    if (!entry.Pairs.empty())
+      run.Folders.push_back(std::move(entry));
+  }
+  return run;
+}
+
+// Opens a planned folder again: below its parent's descriptor when it has one, so a deep
+// tree needs no long path. -1 when it is gone or is no longer the folder planned.
+Descriptor OpenFolder(const PlannedFolder& folder, const PlannedFolder* parent, int parentFd) {
+  Descriptor fd =
+      parent && parentFd >= 0
+          ? Descriptor(::openat(parentFd, folder.Path.substr(parent->Path.size()).c_str(),
+                                O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+          : OpenFolderPath(folder.Path);
+  struct stat st {};
+  if (fd.Get() >= 0 && (::fstat(fd.Get(), &st) != 0 || st.st_dev != folder.Id.Device ||
+                        st.st_ino != folder.Id.Inode))
+    return Descriptor();
+  return fd;
+}
+
+class Executor {
+ public:
+  Executor(const RunPlan& plan, int language, const LogSink& log, store::Journal* journal,
+           const RunControl& control)
+      : plan_(plan), language_(language), log_(log), journal_(journal), control_(control) {}
+
+  // Records the end of the run however it ends, the stop of the program aside.
+  ~Executor() {
+    if (summary_.RunId && !ended_) {
+      try {
+        End(store::RunEnd::Failed);
+      } catch (...) {
+        // The run without its end record is settled at the next start.
+      }
+    }
+  }
+  Executor(const Executor&) = delete;
+  Executor& operator=(const Executor&) = delete;
+
+  RunSummary Run() {
+    if (journal_)
+      summary_.RunId = journal_->Begin(JournalOf(plan_));
+    for (std::size_t i = 0; i < plan_.Folders.size() && !summary_.Stopped;
+         i = plan_.Folders[i].SubtreeEnd)
+      RunFolder(i, nullptr, -1);
+    if (plan_.Failure && !summary_.Stopped) {
+      End(store::RunEnd::Failed);
+      throw RunFailure(plan_.Failure->Message, plan_.Failure->Path);
+    }
+    End(summary_.Stopped ? store::RunEnd::Stopped : store::RunEnd::Finished);
+    return summary_;
+  }
+
+ private:
+  const std::string& Text(TextId id) const { return corvane::Text(language_, id); }
+  void Log(std::string line) const { LogLine(log_, std::move(line)); }
+
+  void End(store::RunEnd how) {
+    ended_ = true;
+    if (journal_ && summary_.RunId)
+      journal_->End(summary_.RunId, how, pairsTried_, std::move(failedPairs_));
+  }
+
+  void RunFolder(std::size_t i, const PlannedFolder* parent, int parentFd) {
+    const PlannedFolder& folder = plan_.Folders[i];
+    const Descriptor fd = OpenFolder(folder, parent, parentFd);
+    Log(corvane::Text(language_, TxtFolderStarted) + " [" + folder.Text + "]");
+    for (std::size_t j = i + 1; j < folder.SubtreeEnd && !summary_.Stopped;
+         j = plan_.Folders[j].SubtreeEnd)
+      RunFolder(j, &folder, fd.Get());
+    for (const PlannedFile& file : folder.Files) {
+      if (summary_.Stopped || (control_.Stop && control_.Stop->load())) {
+        summary_.Stopped = true;
+        return;
+      }
+      RunFile(fd.Get(), file);
+      ++summary_.Done;
+      if (control_.Progress)
+        control_.Progress(summary_.Done, plan_.FileCount);
+    }
+  }
+
+  void RunFile(int dirFd, const PlannedFile& file) {
+    const std::string name(file.Text());
+    switch (file.Outcome()) {
+      case PlannedOutcome::CannotOpen:
+        Log(Text(TxtCannotOpen) + " [" + name + "]");
+        return;
+      case PlannedOutcome::NoTag:
+        Log("[" + name + "] " + Text(TxtNoTag));
+        return;
+      case PlannedOutcome::NothingToName:
+      case PlannedOutcome::ReadFailure:
+        return;
+      case PlannedOutcome::TooLong:
+        Log(Text(TxtTooLong) + " [" + name + "]>[" + Shown(file.Title()) + "]");
+        return;
+      default:
+        break;
+    }
+    const bool pair = IsPair(file);
+    std::string temporary;
+    if (pair && journal_)
+      temporary = store::TemporaryName(summary_.RunId, pairsTried_);
+    const bool renamed =
+        dirFd >= 0 && platform::RenameInFolderAt(dirFd, std::string(file.DiskName()),
+                                                 std::string(file.NewDiskName()), temporary);
+    if (pair) {
+      if (!renamed)
+        failedPairs_.push_back(pairsTried_);
+      ++pairsTried_;
+    }
+    summary_.Renamed += renamed && pair;
+    summary_.Failed += !renamed;
+    Log(Text(renamed ? TxtRenamed : TxtRenameFailed) + " [" + name + (renamed ? "]->[" : "]>[") +
+        Shown(file.NewName()) + "]");
+  }
+
+  const RunPlan& plan_;
+  const int language_;
+  const LogSink& log_;
+  store::Journal* const journal_;
+  const RunControl& control_;
+  RunSummary summary_;
+  std::size_t pairsTried_ = 0;
+  std::vector<std::size_t> failedPairs_;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+RunSummary ExecuteRun(const RunPlan& plan, int language, const LogSink& log,
+                      store::Journal* journal, const RunControl& control) {
+  Executor executor(plan, language, log, journal, control);
+  return executor.Run();
+}
+
+}  // namespace corvane

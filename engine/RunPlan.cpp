@@ -1,0 +1,237 @@
+#include "engine/RunPlan.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <set>
+#include <unordered_set>
+#include <utility>
+
+#include "engine/FileNaming.h"
+#include "engine/Mp3Name.h"
+#include "engine/ReadAhead.h"
+#include "platform/CodePage.h"
+#include "platform/Collator.h"
+#include "platform/Rename.h"
+
+namespace corvane {
+
+PlannedFile::PlannedFile(const Fields& f, bool tagFound, PlannedOutcome outcome, bool caseOnly)
+    : tagFound_(tagFound), caseOnly_(caseOnly), outcome_(outcome) {
+  const std::string_view parts[] = {f.DiskName, f.Text,    f.Title,      f.Artist,
+                                    f.Track,    f.NewName, f.NewDiskName};
+  std::size_t size = 0;
+  for (std::string_view p : parts)
+    size += p.size();
+  bytes_.reserve(size);
+  for (std::size_t i = 0; i < ends_.size(); ++i) {
+    bytes_.append(parts[i]);
+    ends_[i] = static_cast<std::uint32_t>(bytes_.size());
+  }
+}
+
+std::vector<std::size_t> FileOrder(const RunPlan& plan) {
+  std::vector<std::size_t> order;
+  order.reserve(plan.Folders.size());
+  // Each folder's files follow those of every folder below it.
+  auto visit = [&](auto& self, std::size_t i) -> void {
+    for (std::size_t j = i + 1; j < plan.Folders[i].SubtreeEnd; j = plan.Folders[j].SubtreeEnd)
+      self(self, j);
+    order.push_back(i);
+  };
+  for (std::size_t i = 0; i < plan.Folders.size(); i = plan.Folders[i].SubtreeEnd)
+    visit(visit, i);
+  return order;
+}
+
+namespace {
+
+struct ListedName {
+  std::string Disk;
+  std::string Text;
+};
+
+// The names a folder's earlier renames take and give up, so that each file is judged
+// against the folder as it will be when its turn comes.
+struct FolderNames {
+  std::unordered_set<std::string> Taken, Freed;
+};
+
+class Planner {
+ public:
+  Planner(const NamingOptions& options, std::size_t threads) : options_(options), pool_(threads) {}
+
+  RunPlan Take() { return std::move(plan_); }
+
+  void Plan(const std::string& folder, bool recursive, const SelectionList* selection) {
+    if (stopped_)
+      return;
+    const std::unique_ptr<platform::Directory> dir = platform::Directory::Open(folder);
+    if (!dir || !visited_.insert(dir->Id()).second)
+      return;
+    const std::size_t index = plan_.Folders.size();
+    plan_.Folders.push_back({folder, platform::Utf8ToCp1251(folder), dir->Id(), 0, {}});
+    std::vector<ListedName> names =
+        selection ? Selected(*selection) : Enumerate(*dir, folder, recursive);
+    plan_.Folders[index].SubtreeEnd = plan_.Folders.size();
+    if (stopped_)
+      return;  // a read failure below ended the run before this folder's files
+    if (options_.Numbering)
+      names = Sorted(std::move(names));
+    PlanFiles(index, dir->Fd(), names);
+  }
+
+ private:
+  static std::vector<ListedName> Selected(const SelectionList& selection) {
+    std::vector<ListedName> names;
+    for (const SelectionItem& item : selection) {
+      if (item.Checked)
+        names.push_back({item.DiskName, platform::Utf8ToCp1251(item.DiskName)});
+    }
+    return names;
+  }
+
+  // Subfolders are planned completely, in enumeration order, before this folder's files.
+  std::vector<ListedName> Enumerate(platform::Directory& dir, const std::string& folder,
+                                    bool recursive) {
+    std::vector<ListedName> names;
+    platform::DirEntry entry;
+    while (!stopped_ && dir.Next(entry)) {
+      if (entry.IsDirectory) {
+        if (recursive && entry.Name != "." && entry.Name != "..")
+          Plan(folder + entry.Name + "/", recursive, nullptr);
+      } else if (IsMp3Name(entry.Name)) {
+        names.push_back({entry.Name, platform::Utf8ToCp1251(entry.Name)});
+      }
+    }
+    return names;
+  }
+
+  std::vector<ListedName> Sorted(std::vector<ListedName> names) {
+    if (!collator_)
+      collator_.emplace(platform::Collator::ForUserLocale());
+    std::vector<std::string> texts;
+    texts.reserve(names.size());
+    for (const ListedName& n : names)
+      texts.push_back(n.Text);
+    std::vector<ListedName> sorted;
+    sorted.reserve(names.size());
+    for (std::size_t i : collator_->SortedOrder(texts))
+      sorted.push_back(std::move(names[i]));
+    return sorted;
+  }
+
+  void PlanFiles(std::size_t index, int dirFd, const std::vector<ListedName>& names) {
+    std::vector<std::string> disk;
+    disk.reserve(names.size());
+    for (const ListedName& n : names)
+      disk.push_back(n.Disk);
+    std::vector<TagRead> reads = ReadAllTags(pool_, dirFd, disk, options_);
+    const long nameMax = ::fpathconf(dirFd, _PC_NAME_MAX);
+    PlannedFolder& folder = plan_.Folders[index];
+    folder.Files.reserve(names.size());
+    FolderNames state;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const ListedName& name = names[k];
+      TagRead& read = reads[k];
+      if (read.Other)
+        std::rethrow_exception(read.Other);
+      PlannedFile::Fields fields{name.Disk, name.Text, {}, {}, {}, {}, {}};
+      if (read.What == TagRead::State::Failed) {
+        Add(folder, PlannedFile(fields, false, PlannedOutcome::ReadFailure));
+        plan_.Failure = PlannedFailure{read.Failure, folder.Path + name.Disk};
+        stopped_ = true;
+        return;
+      }
+      if (read.What == TagRead::State::CannotOpen) {
+        Add(folder, PlannedFile(fields, false, PlannedOutcome::CannotOpen));
+        continue;
+      }
+      const bool found = read.Tags.Found;
+      const FileNaming naming =
+          NameFile(name.Text, std::move(read.Tags), folder.Text, k + 1, names.size(), options_);
+      fields.Title = naming.Tags.Title;
+      fields.Artist = naming.Tags.Artist;
+      fields.Track = naming.Tags.Track;
+      fields.NewName = naming.NewName;
+      fields.NewDiskName = naming.NewDisk;
+      switch (naming.What) {
+        case FileNaming::Kind::NoTag:
+          Add(folder, PlannedFile(fields, found, PlannedOutcome::NoTag));
+          break;
+        case FileNaming::Kind::NothingToName:
+          Add(folder, PlannedFile(fields, found, PlannedOutcome::NothingToName));
+          break;
+        case FileNaming::Kind::TooLong:
+          Add(folder, PlannedFile(fields, found, PlannedOutcome::TooLong));
+          break;
+        case FileNaming::Kind::Named: {
+          bool caseOnly = false;
+          const PlannedOutcome outcome =
+              Expect(dirFd, nameMax, name.Disk, naming.NewDisk, state, caseOnly);
+          Add(folder, PlannedFile(fields, found, outcome, caseOnly));
+          break;
+        }
+      }
+    }
+  }
+
+  // What renaming `from` to `to` will do when this file's turn comes.
+  static PlannedOutcome Expect(int dirFd, long nameMax, const std::string& from,
+                               const std::string& to, FolderNames& state, bool& caseOnly) {
+    if (to == from)
+      return PlannedOutcome::Unchanged;
+    if (!platform::IsAllowedName(to) || (nameMax > 0 && to.size() > std::size_t(nameMax)))
+      return PlannedOutcome::NameNotAllowed;
+    if (state.Taken.count(to))
+      return PlannedOutcome::SameTarget;
+    if (!state.Freed.count(to)) {
+      struct stat target {
+      }, source{};
+      if (::fstatat(dirFd, to.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (::fstatat(dirFd, from.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0 ||
+            source.st_dev != target.st_dev || source.st_ino != target.st_ino)
+          return PlannedOutcome::TargetTaken;
+        caseOnly = true;
+      } else if (errno == ENAMETOOLONG) {
+        return PlannedOutcome::NameNotAllowed;
+      }
+    }
+    state.Freed.erase(to);
+    state.Taken.insert(to);
+    state.Freed.insert(from);
+    state.Taken.erase(from);
+    return PlannedOutcome::Renamed;
+  }
+
+  void Add(PlannedFolder& folder, PlannedFile file) {
+    ++plan_.Counts[static_cast<std::size_t>(file.Outcome())];
+    ++plan_.FileCount;
+    folder.Files.push_back(std::move(file));
+  }
+
+  const NamingOptions& options_;
+  ReadPool pool_;
+  RunPlan plan_;
+  bool stopped_ = false;
+  std::set<platform::FolderId> visited_;
+  std::optional<platform::Collator> collator_;
+};
+
+}  // namespace
+
+RunPlan PlanRun(const std::string& folder, bool recursive, const SelectionList* selection,
+                const NamingOptions& options, std::size_t readThreads) {
+  Planner planner(options, readThreads);
+  planner.Plan(folder, recursive, selection);
+  return planner.Take();
+}
+
+RunPlan PlanRun(const std::string& folder, bool recursive, const SelectionList* selection,
+                const NamingOptions& options) {
+  return PlanRun(folder, recursive, selection, options, DefaultReadThreads());
+}
+
+}  // namespace corvane

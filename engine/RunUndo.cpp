@@ -1,0 +1,208 @@
+#include "engine/RunUndo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+#include "engine/OpenFolder.h"
+#include "engine/TextTable.h"
+#include "platform/CodePage.h"
+#include "platform/Directory.h"
+#include "platform/Rename.h"
+
+namespace corvane {
+namespace {
+
+using store::Journal;
+using store::JournalRun;
+using store::RunEnd;
+
+const JournalRun* Find(const Journal& journal, std::uint64_t id) {
+  for (const JournalRun& run : journal.Runs()) {
+    if (run.Id == id)
+      return &run;
+  }
+  return nullptr;
+}
+
+// A run stands unless an undo of it that stands itself has ended.
+bool Stands(const Journal& journal, const JournalRun& run) {
+  for (const JournalRun& later : journal.Runs()) {
+    if (later.Kind == store::RunKind::Undo && later.UndoOf == run.Id && later.End != RunEnd::Open &&
+        Stands(journal, later))
+      return false;
+  }
+  return true;
+}
+
+bool RenamedAny(const JournalRun& run) {
+  for (std::size_t i = 0; i < run.Attempted; ++i) {
+    if (run.Done(i))
+      return true;
+  }
+  return false;
+}
+
+// The pairs of `run` that happened, taken back newest first, folder by folder.
+JournalRun Reversed(const JournalRun& run) {
+  JournalRun undo;
+  undo.Kind = store::RunKind::Undo;
+  undo.UndoOf = run.Id;
+  std::size_t index = run.PairCount();
+  for (auto folder = run.Folders.rbegin(); folder != run.Folders.rend(); ++folder) {
+    store::JournalFolder back{folder->Path, {}};
+    for (auto pair = folder->Pairs.rbegin(); pair != folder->Pairs.rend(); ++pair) {
+      if (run.Done(--index))
+        back.Pairs.push_back({pair->New, pair->Old, pair->CaseOnly});
+    }
+    if (!back.Pairs.empty())
+      undo.Folders.push_back(std::move(back));
+  }
+  return undo;
+}
+
+bool Exists(int dirFd, const std::string& name, struct stat& st) {
+  return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Whether the folder lists `name` with exactly these bytes (a file system that ignores
+// case finds a file under any case of its name).
+bool Listed(const std::string& folder, const std::string& name) {
+  const std::unique_ptr<platform::Directory> dir = platform::Directory::Open(folder);
+  platform::DirEntry entry;
+  while (dir && dir->Next(entry)) {
+    if (entry.Name == name)
+      return true;
+  }
+  return false;
+}
+
+// Whether the rename of `pair` had happened when the program stopped.
+bool FoundRenamed(int dirFd, const std::string& folder, const store::JournalPair& pair) {
+  struct stat at {
+  }, before{};
+  if (!Exists(dirFd, pair.New, at))
+    return false;
+  if (!Exists(dirFd, pair.Old, before))
+    return true;
+  if (at.st_dev != before.st_dev || at.st_ino != before.st_ino)
+    return false;  // the old name still holds the file; the new one holds another
+  return Listed(folder, pair.New) && !Listed(folder, pair.Old);
+}
+
+// Settles one run without an end record; returns the count found renamed.
+std::size_t Settle(Journal& journal, const JournalRun& run, std::size_t& putBack) {
+  std::vector<std::size_t> failed;
+  std::size_t index = 0, renamed = 0;
+  for (const store::JournalFolder& folder : run.Folders) {
+    const platform::Descriptor fd = OpenFolderPath(folder.Path);
+    for (const store::JournalPair& pair : folder.Pairs) {
+      const std::string temporary = store::TemporaryName(run.Id, index);
+      struct stat st {};
+      if (fd.Get() >= 0 && Exists(fd.Get(), temporary, st)) {
+        if (platform::RenameInFolderAt(fd.Get(), temporary, pair.Old) ||
+            platform::RenameInFolderAt(fd.Get(), temporary, pair.New))
+          ++putBack;
+      }
+      if (fd.Get() >= 0 && FoundRenamed(fd.Get(), folder.Path, pair))
+        ++renamed;
+      else
+        failed.push_back(index);
+      ++index;
+    }
+  }
+  const std::uint64_t id = run.Id;  // `run` goes stale when End changes the list
+  journal.End(id, RunEnd::Recovered, index, std::move(failed));
+  return renamed;
+}
+
+std::string Number(std::size_t n) {
+  return std::to_string(n);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> LastUndoableRun(const Journal& journal) {
+  const std::vector<JournalRun>& runs = journal.Runs();
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    if (run->Kind == store::RunKind::Rename && run->End != RunEnd::Open && RenamedAny(*run) &&
+        Stands(journal, *run))
+      return run->Id;
+  }
+  return std::nullopt;
+}
+
+UndoSummary UndoRun(Journal& journal, std::uint64_t id, int language, const LogSink& log,
+                    const RunControl& control) {
+  const JournalRun* run = Find(journal, id);
+  if (!run || run->End == RunEnd::Open)
+    throw std::invalid_argument("no finished run " + std::to_string(id) + " in the journal");
+  UndoSummary summary;
+  summary.UndoneRun = id;
+  summary.RunId = journal.Begin(Reversed(*run));
+  const JournalRun undo = journal.Runs().back();  // a copy: End changes the list
+  std::vector<std::size_t> failed;
+  std::size_t index = 0;
+  const std::size_t total = undo.PairCount();
+  for (const store::JournalFolder& folder : undo.Folders) {
+    if (summary.Stopped)
+      break;
+    const platform::Descriptor fd = OpenFolderPath(folder.Path);
+    LogLine(log, Text(language, TxtUndoFolder) + " [" + platform::Utf8ToCp1251(folder.Path) + "]");
+    for (const store::JournalPair& pair : folder.Pairs) {
+      if (control.Stop && control.Stop->load()) {
+        summary.Stopped = true;
+        break;
+      }
+      const bool back =
+          fd.Get() >= 0 && platform::RenameInFolderAt(fd.Get(), pair.Old, pair.New,
+                                                      store::TemporaryName(summary.RunId, index));
+      if (!back)
+        failed.push_back(index);
+      ++(back ? summary.Undone : summary.Failed);
+      LogLine(log, Text(language, back ? TxtUndone : TxtCannotUndo) + " [" +
+                       platform::Utf8ToCp1251(pair.Old) + (back ? "]->[" : "]>[") +
+                       platform::Utf8ToCp1251(pair.New) + "]");
+      ++index;
+      if (control.Progress)
+        control.Progress(index, total);
+    }
+  }
+  journal.End(summary.RunId, summary.Stopped ? RunEnd::Stopped : RunEnd::Finished, index,
+              std::move(failed));
+  return summary;
+}
+
+std::optional<UndoSummary> UndoLastRun(Journal& journal, int language, const LogSink& log,
+                                       const RunControl& control) {
+  const std::optional<std::uint64_t> id = LastUndoableRun(journal);
+  if (!id)
+    return std::nullopt;
+  return UndoRun(journal, *id, language, log, control);
+}
+
+RecoverySummary RecoverRuns(Journal& journal, int language, const LogSink& log) {
+  RecoverySummary summary;
+  summary.SetAsidePath = journal.SetAsidePath();
+  if (!summary.SetAsidePath.empty())
+    LogLine(log, Text(language, TxtJournalSetAside) + " [" +
+                     platform::Utf8ToCp1251(summary.SetAsidePath) + "]");
+  std::vector<std::uint64_t> open;
+  for (const JournalRun& run : journal.Runs()) {
+    if (run.End == RunEnd::Open)
+      open.push_back(run.Id);
+  }
+  for (std::uint64_t id : open) {
+    const JournalRun run = *Find(journal, id);
+    const std::size_t renamed = Settle(journal, run, summary.PutBack);
+    summary.Renamed += renamed;
+    ++summary.SettledRuns;
+    LogLine(log, Text(language, TxtRunSettled) + " [" + Number(renamed) + "]");
+  }
+  return summary;
+}
+
+}  // namespace corvane

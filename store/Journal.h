@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvane::store {
+
+// How many runs the journal keeps; the oldest goes first.
+inline constexpr std::size_t kJournalRuns = 20;
+
+// One rename of a run: names inside the folder, exact disk bytes.
+struct JournalPair {
+  std::string Old;
+  std::string New;
+  // A case-only change on a file system that ignores case moves the file through a
+  // temporary name first (see TemporaryName); recorded so that a reader sees it.
+  bool CaseOnly = false;
+};
+
+struct JournalFolder {
+  std::string Path;  // disk bytes, ending in '/'
+  std::vector<JournalPair> Pairs;
+};
+
+enum class RunKind : std::uint8_t { Rename, Undo };
+
+enum class RunEnd : std::uint8_t {
+  Open,       // no end record: the program stopped inside the run
+  Finished,   // every pair was tried
+  Stopped,    // stopped on request between two files
+  Failed,     // a read failure ended the run
+  Recovered,  // settled at a later start from what the disk held
+};
+
+struct JournalRun {
+  std::uint64_t Id = 0;
+  RunKind Kind = RunKind::Rename;
+  std::uint64_t UndoOf = 0;  // for an undo: the run it takes back
+  std::int64_t Started = 0;  // seconds since the epoch
+  std::vector<JournalFolder> Folders;
+  RunEnd End = RunEnd::Open;
+  // Pairs are numbered through the whole run, folder after folder. Pairs from Attempted on
+  // were never tried; Failed lists the tried ones that did not happen, ascending.
+  std::size_t Attempted = 0;
+  std::vector<std::size_t> Failed;
+
+  std::size_t PairCount() const;
+  // Whether pair `index` was renamed (only known once the run has its end record).
+  bool Done(std::size_t index) const;
+};
+
+// The temporary name pair `index` of run `runId` goes through on a case-only change.
+std::string TemporaryName(std::uint64_t runId, std::size_t index);
+
+// The journal of the last runs, `corvane.journal` beside the settings file. One line per
+// record, readable as text, each with its own CRC-32; names are percent-encoded bytes. A new
+// run replaces the file atomically and is forced to disk before its first rename; its end
+// record is appended after it. A damaged, truncated or newer-version journal is never
+// trusted: it is renamed beside itself and the journal starts empty.
+class Journal {
+ public:
+  // Reads the journal at `path` (disk bytes); a missing file is an empty journal. A final
+  // line cut short by a stop while its end record was written counts as no end record.
+  static Journal Open(std::string path);
+
+  const std::string& Path() const { return path_; }
+  const std::vector<JournalRun>& Runs() const { return runs_; }
+  // Where a damaged journal was set aside at Open (empty when it was not); reported once,
+  // since the file is gone from its place afterwards.
+  const std::string& SetAsidePath() const { return setAside_; }
+
+  // Adds `run` as the newest (its Id, Started and end fields are set here), drops runs
+  // beyond the last 20, and replaces the file, synced with its folder. Returns the run's id.
+  // Throws IoError when the file cannot be written; the journal on disk is then unchanged.
+  std::uint64_t Begin(JournalRun run);
+  // Records the end of run `id` (one that has none yet) in Runs() and appends it to the file.
+  // False when the file could not take it; the next start then settles the run again.
+  bool End(std::uint64_t id, RunEnd end, std::size_t attempted, std::vector<std::size_t> failed);
+
+ private:
+  explicit Journal(std::string path) : path_(std::move(path)) {}
+  // The whole journal with `extra` as its newest run, put in place of the file.
+  void Write(const JournalRun* extra, std::size_t firstKept);
+
+  std::string path_;
+  std::vector<JournalRun> runs_;
+  std::string setAside_;
+  bool blocked_ = false;   // a damaged journal that could not be set aside is left alone
+  bool cutShort_ = false;  // the file ends in a record cut short: rewrite, never append
+};
+
+}  // namespace corvane::store
