@@ -55,6 +55,27 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"Не удалось отменить", "Cannot undo"},                                         // 38
     {"Прерванный запуск, переименовано файлов", "Interrupted run, files renamed"},  // 39
     {"Журнал повреждён и отложен", "Journal is damaged and set aside"},             // 40
+    {"Про&смотр", "Pr&eview"},                                                      // 41
+    {"Отм&енить", "&Undo"},                                                         // 42
+    {"Файлов: %1 из %2", "Files: %1 of %2"},                                        // 43
+    {"Просмотр переименования", "Rename preview"},                                  // 44
+    {"Каталог", "Directory"},                                                       // 45
+    {"Имя файла", "File name"},                                                     // 46
+    {"Новое имя", "New name"},                                                      // 47
+    {"Итог", "Outcome"},                                                            // 48
+    {"Файлов: %1, переименуется: %2, не по плану: %3",
+     "Files: %1, to rename: %2, not as planned: %3"},  // 49
+    {"&Закрыть", "&Close"},                                                         // 50
+    {"будет переименован", "will be renamed"},                                      // 51
+    {"имя не меняется", "name is unchanged"},                                       // 52
+    {"нет тэга", "no tag"},                                                         // 53
+    {"нет названия и автора", "no title and artist"},                               // 54
+    {"имя длиннее заголовка", "name is longer than title"},                         // 55
+    {"имя занято", "name is taken"},                                                // 56
+    {"то же имя у другого файла", "another file takes this name"},                  // 57
+    {"имя недопустимо", "name is not allowed"},                                     // 58
+    {"не удалось открыть", "cannot open"},                                          // 59
+    {"сбой чтения: запуск прервётся", "read failure: the run ends here"},           // 60
 }};
 
 struct Table {

@@ -42,9 +42,22 @@ enum TextId : int {
   TxtCannotUndo = 38,
   TxtRunSettled = 39,
   TxtJournalSetAside = 40,
+  // The window's run: its buttons, progress and preview.
+  TxtPreview = 41,
+  TxtUndo = 42,
+  TxtProgress = 43,  // %1 files done of %2 planned
+  TxtPreviewTitle = 44,
+  TxtFolderColumn = 45,
+  TxtOldNameColumn = 46,
+  TxtNewNameColumn = 47,
+  TxtOutcomeColumn = 48,
+  TxtPreviewCounts = 49,  // %1 files, %2 to rename, %3 not as planned
+  TxtClose = 50,
+  TxtOutcomeFirst = 51,  // one text per planned outcome, in the order of PlannedOutcome
 };
 
-inline constexpr int kTextCount = 41;
+inline constexpr int kOutcomeTexts = 10;
+inline constexpr int kTextCount = 61;
 
 // The text of `id` in Windows-1251; language 1 is English, any other value Russian.
 const std::string& Text(int language, TextId id);

@@ -1,5 +1,6 @@
 #include "ui/FailureDisplay.h"
 
+#include <QFile>
 #include <QMessageBox>
 
 #include "ui/ScreenText.h"
@@ -7,9 +8,9 @@
 namespace corvane {
 namespace {
 
-void ShowMessageBox(QWidget* owner, const QString& text) {
-  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle), text,
-                  QMessageBox::Ok, owner);
+void ShowMessageBox(QWidget* owner, const QString& text, const QString& file) {
+  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
+                  file.isEmpty() ? text : text + u'\n' + file, QMessageBox::Ok, owner);
   box.exec();
 }
 
@@ -37,12 +38,14 @@ QString FailureText(std::string_view message) {
   return text;
 }
 
-void ShowFailure(QWidget* owner, std::string_view message) {
+void ShowFailure(QWidget* owner, std::string_view message, std::string_view file) {
   const QString text = FailureText(message);
+  const QString path =
+      QFile::decodeName(QByteArray(file.data(), static_cast<qsizetype>(file.size())));
   if (Presenter())
-    Presenter()(owner, text);
+    Presenter()(owner, text, path);
   else
-    ShowMessageBox(owner, text);
+    ShowMessageBox(owner, text, path);
 }
 
 void SetFailurePresenter(FailurePresenter presenter) {

@@ -8,7 +8,6 @@
 #include <optional>
 #include <utility>
 
-#include "engine/FolderRun.h"
 #include "engine/Mp3Name.h"
 #include "platform/CodePage.h"
 #include "platform/Directory.h"
@@ -72,7 +71,7 @@ void TMainForm::WireFolderPage() {
   new CloseWhileBusy(this, [this] {
     if (!activity_.HoldClose())
       return false;
-    ui_->AbortPanel->hide();
+    AbortPanelClick();
     return true;
   });
   ui_->CheckListBox->setUniformItemSizes(true);
@@ -87,6 +86,8 @@ void TMainForm::ReflectActivity() {
   ui_->RecursePanel->setEnabled(idle);
   if (!idle)
     ui_->ProcessBitBtn->setEnabled(false);
+  ui_->PreviewBitBtn->setEnabled(ui_->ProcessBitBtn->isEnabled());
+  ui_->UndoBitBtn->setEnabled(idle && canUndo_);
 }
 
 // Takes up what came while the window was busy, once nothing goes any more.
@@ -164,6 +165,7 @@ void TMainForm::CheckListBoxClick() {
   QListWidget* list = ui_->CheckListBox;
   if (list->isHidden()) {
     ui_->ProcessBitBtn->setEnabled(activity_.Idle());
+    ui_->PreviewBitBtn->setEnabled(activity_.Idle());
     return;
   }
   const bool all = ui_->AllCheckBox->isChecked();
@@ -173,6 +175,7 @@ void TMainForm::CheckListBoxClick() {
                                        : QApplication::palette().color(QPalette::Base));
   list->setPalette(palette);
   ui_->ProcessBitBtn->setEnabled(activity_.Idle() && AnyChecked(*list));
+  ui_->PreviewBitBtn->setEnabled(ui_->ProcessBitBtn->isEnabled());
 }
 
 // Process follows the marks themselves, not only a change of the selected item.
@@ -181,38 +184,21 @@ void TMainForm::CheckListBoxClickCheck() {
     CheckListBoxClick();
 }
 
+// A run or an undo stops after the file in hand.
 void TMainForm::AbortPanelClick() {
   activity_.Abort();
+  stopRun_ = true;
   ui_->AbortPanel->hide();
 }
 
-// The run, and in list mode the rescan after it, refuse a second run: the status text lets
-// a queued click through. After a failure the list keeps the names it had.
-void TMainForm::ProcessBitBtnClick() {
-  if (!activity_.StartRun())
-    return;
-  ReflectActivity();
-  AbortPanelClick();
-  try {
-    std::optional<SelectionList> selection;
-    if (!ui_->CheckListBox->isHidden())
-      selection = Selection(*ui_->CheckListBox);
-    ProcessFolder(runFolder_, ui_->RecurseCheckBox->isChecked(), selection ? &*selection : nullptr,
-                  options_, Log());
-    AllCheckBoxClick();
-  } catch (...) {
-    EndRun();
-    throw;
-  }
-  EndRun();
-}
-
-void TMainForm::EndRun() {
-  activity_.EndRun();
-  ShowNewestLogLine();
-  ReflectActivity();
-  CheckListBoxClick();
-  AfterBusy();
+RunRequest TMainForm::Request() const {
+  RunRequest request;
+  request.Folder = runFolder_;
+  request.Recursive = ui_->RecurseCheckBox->isChecked();
+  if (!ui_->CheckListBox->isHidden())
+    request.Selection = Selection(*ui_->CheckListBox);
+  request.Options = options_;
+  return request;
 }
 
 void TMainForm::ShowFieldText(const QString& text) {

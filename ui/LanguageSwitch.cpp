@@ -11,6 +11,8 @@ void TMainForm::LangPanelClick(bool fromUser) {
 
   QTabWidget* pages = ui_->PageControl;
   ui_->ProcessBitBtn->setText(Caption(TxtProcess));
+  ui_->PreviewBitBtn->setText(Caption(TxtPreview));
+  ui_->UndoBitBtn->setText(Caption(TxtUndo));
   pages->setTabText(pages->indexOf(ui_->ProcessTabSheet), Caption(TxtProcessTab));
   pages->setTabText(pages->indexOf(ui_->AboutTabSheet), Caption(TxtAboutTab));
   pages->setTabText(pages->indexOf(ui_->SetupTabSheet), Caption(TxtSetupTab));
@@ -32,6 +34,7 @@ void TMainForm::LangPanelClick(bool fromUser) {
 
   ui_->ExampleLabel->adjustSize();
   FitSetupPage(*ui_);
+  FitRunButtons();
 }
 
 }  // namespace corvane

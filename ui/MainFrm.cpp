@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/ScreenText.h"
 #include "ui/SetupPageFit.h"
@@ -22,7 +23,9 @@ constexpr int kClientHeight = 364;
 constexpr int kPageControlHeight = 281;
 constexpr int kProtoPanelHeight = 57;
 constexpr int kFilePanelWidth = 280;
-constexpr int kSmallestPane = 31;  // the splitters' panes stay above 30 pixels
+constexpr int kSmallestPane = 31;
+constexpr int kPreviewWidth = 66;  // the run buttons' widths when their captions fit
+constexpr int kUndoWidth = 72;     // the splitters' panes stay above 30 pixels
 
 QIcon ApplicationIcon() {
   const QIcon icon = QApplication::windowIcon();
@@ -57,6 +60,7 @@ TMainForm::TMainForm(QString sideFolder, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+  StopWorker();
   Guard([this] { FormDestroy(); });
 }
 
@@ -85,6 +89,7 @@ void TMainForm::LayOut() {
            ui_->UrlLabel, ui_->MailLabel})
     label->adjustSize();
   FitSetupPage(*ui_);
+  FitRunButtons();
 
   setWindowIcon(ApplicationIcon());
   resize(kClientWidth, kClientHeight);
@@ -122,6 +127,7 @@ void TMainForm::Wire() {
       return accept;
     });
   On(ui_->ProcessPanel, &Panel::resized, &TMainForm::ProcessPanelResize);
+  On(ui_->RecursePanel, &Panel::resized, &TMainForm::RecursePanelResize);
   On(ui_->DriveComboBox, &DriveComboBox::changed, &TMainForm::DriveComboBoxChange);
   On(ui_->DirectoryListBox, &DirectoryListBox::changed, &TMainForm::RecurseCheckBoxClick);
   On(ui_->RecurseCheckBox, &QCheckBox::toggled, &TMainForm::RecurseCheckBoxClick);
@@ -130,6 +136,8 @@ void TMainForm::Wire() {
   On(ui_->CheckListBox, &QListWidget::itemChanged, &TMainForm::CheckListBoxClickCheck);
   On(ui_->AbortPanel, &PanelButton::clicked, &TMainForm::AbortPanelClick);
   On(ui_->ProcessBitBtn, &QPushButton::clicked, &TMainForm::ProcessBitBtnClick);
+  On(ui_->PreviewBitBtn, &QPushButton::clicked, &TMainForm::PreviewBitBtnClick);
+  On(ui_->UndoBitBtn, &QPushButton::clicked, &TMainForm::UndoBitBtnClick);
   On(ui_->ShotNameCheckBox, &QCheckBox::toggled, &TMainForm::ShotNameCheckBoxClick);
   On(ui_->NumCheckBox, &QCheckBox::toggled, &TMainForm::NumCheckBoxClick);
   On(ui_->AddAuthorCheckBox, &QCheckBox::toggled, &TMainForm::AddAuthorCheckBoxClick);
@@ -151,6 +159,7 @@ void TMainForm::Wire() {
             [this, panel] { Guard([&] { AbortPanelMouseUp(panel); }); });
   }
   WireFolderPage();
+  StartWorker();
   // A press on a row makes it current (and so runs CheckListBoxClick) before its mark toggles.
   ui_->CheckListBox->viewport()->installEventFilter(this);
 }
@@ -186,15 +195,35 @@ void TMainForm::ShareRoom() {
 
 void TMainForm::FormResize() {
   ProcessPanelResize();
+  RecursePanelResize();
 }
 
 bool TMainForm::ProtoSplitterCanResize(int newSize) {
   return newSize > 30;
 }
 
+// Preview and Undo take the width their caption needs in the current language.
+void TMainForm::FitRunButtons() {
+  ui_->PreviewBitBtn->resize(std::max(kPreviewWidth, ui_->PreviewBitBtn->sizeHint().width()),
+                             ui_->PreviewBitBtn->height());
+  ui_->UndoBitBtn->resize(std::max(kUndoWidth, ui_->UndoBitBtn->sizeHint().width()),
+                          ui_->UndoBitBtn->height());
+  ProcessPanelResize();
+  RecursePanelResize();
+}
+
+// Undo keeps to the right edge of the mode row.
+void TMainForm::RecursePanelResize() {
+  QPushButton* undo = ui_->UndoBitBtn;
+  undo->move(ui_->RecursePanel->width() - undo->width() - 2, undo->y());
+}
+
+// Preview stands just left of Process.
 void TMainForm::ProcessPanelResize() {
   QPushButton* button = ui_->ProcessBitBtn;
   button->move(ui_->ProcessPanel->width() - button->width() - 2, button->y());
+  QPushButton* preview = ui_->PreviewBitBtn;
+  preview->move(button->x() - preview->width() - 2, preview->y());
 }
 
 // A drive that cannot be opened leaves the folder tree where it was; the picker keeps the

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QThread>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -14,6 +16,7 @@
 #include "store/AppFiles.h"
 #include "ui/Activity.h"
 #include "ui/FailureDisplay.h"
+#include "ui/RunWorker.h"
 
 namespace Ui {
 class TMainForm;
@@ -63,6 +66,7 @@ class TMainForm : public QWidget {
   void FormResize();
   bool ProtoSplitterCanResize(int newSize);
   void ProcessPanelResize();
+  void RecursePanelResize();
   void DriveComboBoxChange();
   void AbortPanelMouseDown(Panel* sender, Qt::MouseButton button);
   void AbortPanelMouseUp(Panel* sender);
@@ -74,6 +78,8 @@ class TMainForm : public QWidget {
   void CheckListBoxClickCheck();  // a check mark changed, by mouse or key
   void AbortPanelClick();
   void ProcessBitBtnClick();
+  void PreviewBitBtnClick();
+  void UndoBitBtnClick();
   void ShowFieldText(const QString& text);
   bool ScanFolder(const std::string& folder);  // exact disk bytes
 
@@ -93,12 +99,18 @@ class TMainForm : public QWidget {
   void MailLabelClick();
   void ReadmePanelClick();
 
+ signals:
+  // A piece of the worker's work (a run, an undo, a preview's plan, the start's settling)
+  // has ended and the window shows its outcome.
+  void workEnded();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void LayOut();
+  void FitRunButtons();
   void ShareRoom();
   void Wire();
   void ShowAboutTexts();
@@ -107,6 +119,14 @@ class TMainForm : public QWidget {
   void AfterBusy();
   void EndRun();
   void ScanList();
+  void StartWorker();
+  void StopWorker() noexcept;
+  RunRequest Request() const;
+  void BeginWork();
+  void WorkLines(const LogBatch& batch);
+  void WorkProgress(qulonglong done, qulonglong planned);
+  void WorkEnded(const WorkEnd& end);
+  void ShowPreview(const SharedPlan& plan);
   void AddListItem(const std::string& diskName) noexcept;
   template <class Sender, class Signal, class Handler>
   void On(Sender* sender, Signal signal, Handler handler);
@@ -115,6 +135,10 @@ class TMainForm : public QWidget {
   NamingOptions options_;
   Activity activity_;
   std::string runFolder_;  // the folder tree's folder with its slash, as disk bytes
+  std::atomic<bool> stopRun_{false};
+  bool canUndo_ = false;
+  QThread workThread_;
+  std::unique_ptr<RunWorker> worker_;  // lives on workThread_
   store::AppFiles files_;
   WindowLifecycle* lifecycle_ = nullptr;  // owned by this window
 };

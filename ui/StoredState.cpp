@@ -54,9 +54,13 @@ void TMainForm::FormShow() {
     throw IoError(*readFailure);
 }
 
+// The log is in place before an interrupted run is settled, so its line comes after.
 void TMainForm::FormActivate() {
   if (auto lines = store::LoadLogFile(files_.LogPath))
     SetLogLines(*lines);
+  QMetaObject::invokeMethod(worker_.get(), [worker = worker_.get(), language = options_.Language] {
+    worker->Start(language);
+  });
 }
 
 // Nothing here may keep the window from closing: every failure is ignored.

@@ -69,7 +69,8 @@ void FailureDisplayTest::messageBox() {
 
 void FailureDisplayTest::failureInHandlerLeavesWindowUsable() {
   QStringList shown;
-  corvane::SetFailurePresenter([&](QWidget*, const QString& text) { shown << text; });
+  corvane::SetFailurePresenter(
+      [&](QWidget*, const QString& text, const QString&) { shown << text; });
   corvane::test::FormFixture fixture;
   corvane::TMainForm& form = fixture.form;
   form.show();

@@ -168,7 +168,7 @@ void FolderModeTest::abortDuringScan() {
   QVERIFY(Control(f.form, "DirectoryListBox")->isEnabled());
   QVERIFY(f.Process()->isEnabled());
   // With the list hidden, Process takes every MP3 file of the folder, without subfolders.
-  QTest::mouseClick(f.Process(), Qt::LeftButton);
+  f.ClickProcess();
   for (const char* name : {"01 - Song a.mp3", "02 - Song b.mp3", "03 - Song c.mp3", "sub/d.mp3"})
     QVERIFY2(f.Exists(name), name);
 }

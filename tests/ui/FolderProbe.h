@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <filesystem>
 #include <string>
 
@@ -38,6 +39,13 @@ struct FolderFixture {
   QListWidget* List() { return Control<QListWidget>(form, "CheckListBox"); }
   QPushButton* Process() { return Control<QPushButton>(form, "ProcessBitBtn"); }
   QString Status() { return CaptionOf(form, "FieldPanel"); }
+  // Clicks Process and waits until the run has ended and the window shows its outcome.
+  void ClickProcess() {
+    QSignalSpy ended(&form, &TMainForm::workEnded);
+    QTest::mouseClick(Process(), Qt::LeftButton);
+    if (!ended.wait(20000))
+      qFatal("the run did not end");
+  }
   // Sets a mode box as a click does, whatever its state.
   void SetBox(const char* name, bool checked) {
     auto* box = Control<QCheckBox>(form, name);

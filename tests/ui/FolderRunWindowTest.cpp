@@ -101,7 +101,7 @@ void FolderRunWindowTest::runInEachMode() {
   const int logBefore = f.LogLines().size();
   if (mode == "list" && checked.isEmpty())
     f.Process()->setEnabled(true);  // a click on a disabled button would do nothing
-  QTest::mouseClick(f.Process(), Qt::LeftButton);
+  f.ClickProcess();
 
   QCOMPARE(Tree(f.music.Path()), after);
   QStringList expected;
@@ -124,7 +124,8 @@ void FolderRunWindowTest::runInEachMode() {
 
 void FolderRunWindowTest::ioFailureKeepsTheList() {
   QStringList shown;
-  corvane::SetFailurePresenter([&](QWidget*, const QString& text) { shown << text; });
+  corvane::SetFailurePresenter(
+      [&](QWidget*, const QString& text, const QString&) { shown << text; });
   FolderFixture f;
   f.Add("a.mp3", Mp3("Alpha", "Artist"));
   f.Add("x.mp3", corvane::test::Audio(50));
@@ -134,7 +135,7 @@ void FolderRunWindowTest::ioFailureKeepsTheList() {
   f.ClickMark(f.Row("a.mp3"));
   f.ClickMark(f.Row("x.mp3"));
   const int logBefore = f.LogLines().size();
-  QTest::mouseClick(f.Process(), Qt::LeftButton);
+  f.ClickProcess();
 
   QCOMPARE(shown.size(), 1);
   QVERIFY2(shown[0] == "Read beyond end of file." || shown[0] == "I/O error 131.",
@@ -170,7 +171,7 @@ void FolderRunWindowTest::folderNamedInLatin1() {
 
   f.SetBox("AllCheckBox", true);
   const int logBefore = f.LogLines().size();
-  QTest::mouseClick(f.Process(), Qt::LeftButton);
+  f.ClickProcess();
   QVERIFY(std::filesystem::exists(folder / "01 - Alpha.mp3"));
   QVERIFY(!std::filesystem::exists(folder / "a.mp3"));
   QCOMPARE(f.LogLines().mid(logBefore),
@@ -178,8 +179,8 @@ void FolderRunWindowTest::folderNamedInLatin1() {
                         "Файл переименован [a.mp3]->[01 - Alpha.mp3]"}));
 }
 
-// A click that reaches Process while a run goes (queued behind it) is refused: one run, one
-// folder line, each file renamed once.
+// A click that reaches Process while a run goes (queued behind it), or the handler called
+// then, is refused: one run, one folder line, each file renamed once.
 void FolderRunWindowTest::clickDuringRunStartsNoSecondRun() {
   FolderFixture f;
   f.Add("a.mp3", Mp3("Alpha", "Artist"));
@@ -198,9 +199,10 @@ void FolderRunWindowTest::clickDuringRunStartsNoSecondRun() {
                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
                                    Qt::NoModifier));
     }
+    f.form.ProcessBitBtnClick();  // the handler itself, reached while the run goes
   });
   const int logBefore = f.LogLines().size();
-  QTest::mouseClick(process, Qt::LeftButton);
+  f.ClickProcess();
   QTest::qWait(50);  // the queued click has been delivered
   QObject::disconnect(connection);
 
@@ -217,7 +219,7 @@ void FolderRunWindowTest::newestLogLineShownAfterRun() {
   f.SetBox("AllCheckBox", true);
   f.OpenMusic();
   Control<QListWidget>(f.form, "ProtoListBox")->scrollToTop();
-  QTest::mouseClick(f.Process(), Qt::LeftButton);
+  f.ClickProcess();
   QVERIFY(f.LogLines().size() > 40);
   QVERIFY(corvane::test::NewestLogLineShown(f.form));
 }

@@ -55,7 +55,8 @@ QByteArray FileOf(const Lines& lines) {
 void StoredLogTest::initTestCase() {
   QVERIFY(start_.isValid());
   QVERIFY(QDir::setCurrent(start_.path()));
-  corvane::SetFailurePresenter([this](QWidget*, const QString& text) { failures_ << text; });
+  corvane::SetFailurePresenter(
+      [this](QWidget*, const QString& text, const QString&) { failures_ << text; });
 }
 
 void StoredLogTest::loadedAtActivation_data() {

@@ -77,7 +77,8 @@ void StoredSettingsTest::initTestCase() {
   startFolder_ = data_.filePath("start");
   QVERIFY(QDir::setCurrent(startFolder_));
   qputenv("HOME", QFile::encodeName(startFolder_));  // a first start opens home: start/
-  corvane::SetFailurePresenter([this](QWidget*, const QString& text) { failures_ << text; });
+  corvane::SetFailurePresenter(
+      [this](QWidget*, const QString& text, const QString&) { failures_ << text; });
 }
 
 void StoredSettingsTest::appliedAtShow_data() {

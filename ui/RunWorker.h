@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/FolderRun.h"
+#include "engine/NamingOptions.h"
+#include "engine/RunExecute.h"
+#include "engine/RunPlan.h"
+#include "store/Journal.h"
+
+namespace corvane {
+
+// What the window asks of a run: the folder (disk bytes, with its slash), the mode and the
+// options as they were at the click.
+struct RunRequest {
+  std::string Folder;
+  bool Recursive = false;
+  std::optional<SelectionList> Selection;
+  NamingOptions Options;
+};
+
+// How a piece of work ended, for the window.
+struct WorkEnd {
+  enum class Kind { Start, Plan, Run, Undo } Work = Kind::Start;
+  std::optional<std::string> Failure;  // the message of a failure that ended it
+  std::string FailurePath;             // the file that caused it (disk bytes), if known
+  bool CanUndo = false;                // the journal holds a run Undo takes back
+};
+
+using LogBatch = std::vector<std::string>;
+using SharedPlan = std::shared_ptr<const RunPlan>;
+
+// The window's long work off its thread: plans, runs, undoes and the settling of an
+// interrupted run at start. Lives on its own QThread and owns the journal there. Log lines
+// come back in order, in batches; progress at most every few milliseconds. One piece of work
+// at a time, in the order asked; `stop` ends a run or an undo after the file in hand.
+class RunWorker : public QObject {
+  Q_OBJECT
+
+ public:
+  RunWorker(std::string journalPath, const std::atomic<bool>* stop);
+
+  // Each is called on the worker's thread (queued) and ends with `ended`.
+  void Start(int language);  // opens the journal and settles an interrupted run
+  void Plan(const RunRequest& request);
+  void Execute(const SharedPlan& plan, int language);
+  void Run(const RunRequest& request);  // Plan, then Execute, in one go
+  void Undo(int language);
+
+ signals:
+  void lines(const corvane::LogBatch& batch);
+  void progress(qulonglong done, qulonglong planned);
+  void planned(const corvane::SharedPlan& plan);
+  void ended(const corvane::WorkEnd& end);
+
+ private:
+  class Batcher;
+  template <class F>
+  void Work(WorkEnd::Kind kind, F&& work);
+  RunControl Control();
+  void ExecutePlan(const RunPlan& plan, int language, const LogSink& log);
+  std::optional<store::Journal> journal_;
+  std::string journalPath_;
+  const std::atomic<bool>* stop_;
+  std::chrono::steady_clock::time_point lastProgress_;
+};
+
+}  // namespace corvane
+
+Q_DECLARE_METATYPE(corvane::LogBatch)
+Q_DECLARE_METATYPE(corvane::SharedPlan)
+Q_DECLARE_METATYPE(corvane::WorkEnd)
