@@ -1,15 +1,21 @@
-// The window's share of the work, offscreen: a run over 10,000 files through Process (log
-// lines in ProtoListBox) against the engine's own run, alternating, median of the ratios; a
-// list-mode scan of a 10,000-file folder; scrolling the log after 100,000 lines.
+// The window's share of the work, offscreen: a run over 10,000 files through Process (on the
+// worker thread, journaled, log lines in ProtoListBox) against the engine's own run,
+// alternating, median of the ratios, with the slowest event-loop stall during the window's
+// run; Preview of 10,000 files until its table is painted; a list-mode scan of a 10,000-file
+// folder; scrolling the log after 100,000 lines.
 //   corvane_window_run_bench [--rounds N] [--dir FOLDER]
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -48,6 +54,14 @@ T* Find(QWidget& form, const char* name) {
   return form.findChild<T*>(QString::fromLatin1(name));
 }
 
+// Runs the event loop until the window's worker ends its piece of work.
+void WaitForWork(TMainForm& form) {
+  QEventLoop loop;
+  QObject::connect(&form, &TMainForm::workEnded, &loop, &QEventLoop::quit);
+  QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 // A shown window with the engine benchmark's options, in folder mode.
 struct Window {
   QTemporaryDir side;
@@ -56,6 +70,7 @@ struct Window {
   Window() {
     form.show();
     QCoreApplication::processEvents();
+    WaitForWork(form);          // the start's look at the journal
     form.LangPanelClick(true);  // to English, as a click does
     Find<QCheckBox>(form, "AllCheckBox")->setChecked(true);
     Find<QCheckBox>(form, "AddAuthorCheckBox")->setChecked(true);
@@ -68,18 +83,35 @@ struct Window {
   }
 };
 
-double WindowRun(const fs::path& folder) {
+struct WindowRunTimes {
+  double Seconds = 0;
+  double WorstStall = 0;  // the longest the event loop went without running, in seconds
+};
+
+WindowRunTimes WindowRun(const fs::path& folder) {
   Window window;
   window.Open(folder);
-  return Seconds([&] {
-    Find<QPushButton>(window.form, "ProcessBitBtn")->click();
-    QCoreApplication::processEvents();  // the log list shows its new lines
+  WindowRunTimes times;
+  QElapsedTimer sinceTick;
+  QTimer tick;
+  tick.setInterval(1);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    times.WorstStall = std::max(times.WorstStall, sinceTick.nsecsElapsed() / 1e9);
+    sinceTick.restart();
   });
+  times.Seconds = Seconds([&] {
+    sinceTick.start();
+    tick.start();
+    Find<QPushButton>(window.form, "ProcessBitBtn")->click();
+    WaitForWork(window.form);
+    QCoreApplication::processEvents();  // the log list shows its last lines
+  });
+  return times;
 }
 
 void RunRatio(const fs::path& dir, int rounds) {
   std::printf("run over %d files, window against engine, %d rounds\n", kFiles, rounds);
-  std::vector<double> ratios;
+  std::vector<double> ratios, stalls;
   for (int round = 0; round < rounds; ++round) {
     double engine = 0, window = 0;
     for (int turn = 0; turn < 2; ++turn) {
@@ -88,19 +120,50 @@ void RunRatio(const fs::path& dir, int rounds) {
       bench::WriteCorpus(root, kFiles, 0);
       if (engineTurn)
         engine = bench::RunOnce(bench::Runner::Engine, root.string(), false).Seconds;
-      else
-        window = WindowRun(root);
+      else {
+        const WindowRunTimes times = WindowRun(root);
+        window = times.Seconds;
+        stalls.push_back(times.WorstStall);
+      }
       if (bench::CountUnrenamed(root) != 0)
         throw std::runtime_error("a run left files unrenamed");
       fs::remove_all(root);
     }
     ratios.push_back(window / engine);
-    std::printf("  round %d: engine %.3f s, window %.3f s, ratio %.3f\n", round + 1, engine, window,
-                window / engine);
+    std::printf("  round %d: engine %.3f s, window %.3f s, ratio %.3f, slowest stall %.1f ms\n",
+                round + 1, engine, window, window / engine, stalls.back() * 1e3);
   }
   const double median = Median(ratios);
-  std::printf("  median ratio %.3f (target <= 1.50: %s)\n", median,
-              median <= 1.5 ? "met" : "MISSED");
+  const double stall = *std::max_element(stalls.begin(), stalls.end());
+  std::printf("  median ratio %.3f (target <= 1.05: %s); slowest stall %.1f ms (target < 50: %s)\n",
+              median, median <= 1.05 ? "met" : "MISSED", stall * 1e3,
+              stall < 0.05 ? "met" : "MISSED");
+}
+
+// From the click on Preview until the plan's table is on screen.
+void Preview(const fs::path& dir, int rounds) {
+  const fs::path root = dir / "window_preview";
+  bench::WriteCorpus(root, kFiles, 0);
+  std::vector<double> times;
+  int rows = 0;
+  for (int round = 0; round < rounds; ++round) {
+    Window window;
+    window.Open(root);
+    times.push_back(Seconds([&] {
+      Find<QPushButton>(window.form, "PreviewBitBtn")->click();
+      WaitForWork(window.form);
+      auto* table = window.form.findChild<QTableView*>(QStringLiteral("PreviewTableView"));
+      if (!table)
+        throw std::runtime_error("no preview table");
+      rows = table->model()->rowCount();
+      table->window()->repaint();
+    }));
+  }
+  fs::remove_all(root);
+  const double median = Median(times);
+  std::printf("preview of %d files (%d rows): median %.3f s, worst %.3f s (target < 0.5 s: %s)\n",
+              kFiles, rows, median, *std::max_element(times.begin(), times.end()),
+              median < 0.5 ? "met" : "MISSED");
 }
 
 void Scan(const fs::path& dir, int rounds) {
@@ -170,6 +233,7 @@ int main(int argc, char** argv) {
   }
   try {
     RunRatio(dir, rounds);
+    Preview(dir, rounds);
     Scan(dir, rounds);
     Scroll();
   } catch (const std::exception& failure) {
