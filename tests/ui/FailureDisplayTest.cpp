@@ -15,6 +15,7 @@ class FailureDisplayTest : public QObject {
   void cleanup() { corvane::SetFailurePresenter({}); }
   void fullStop_data();
   void fullStop();
+  void messageBox_data();
   void messageBox();
   void failureInHandlerLeavesWindowUsable();
 };
@@ -41,7 +42,18 @@ void FailureDisplayTest::fullStop() {
   QCOMPARE(corvane::FailureText(message.toStdString()), shown);
 }
 
+void FailureDisplayTest::messageBox_data() {
+  QTest::addColumn<QByteArray>("file");  // the file that caused the failure; empty: none
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("no file") << QByteArray() << QStringLiteral("Read beyond end of file.");
+  QTest::newRow("file on the second line")
+      << QByteArray("/music/x\xD0\x96.mp3")
+      << QStringLiteral("Read beyond end of file.\n/music/xЖ.mp3");
+}
+
 void FailureDisplayTest::messageBox() {
+  QFETCH(QByteArray, file);
+  QFETCH(QString, shown);
   corvane::test::FormFixture fixture;
   fixture.form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&fixture.form));
@@ -60,9 +72,12 @@ void FailureDisplayTest::messageBox() {
     box->accept();
   });
   reader.start(10);
-  fixture.form.Guard([] { throw corvane::IoError("Read beyond end of file"); });
+  if (file.isEmpty())
+    fixture.form.Guard([] { throw corvane::IoError("Read beyond end of file"); });
+  else
+    corvane::ShowFailure(&fixture.form, "Read beyond end of file", file.toStdString());
   QCOMPARE(title, QStringLiteral("Corvane"));
-  QCOMPARE(text, QStringLiteral("Read beyond end of file."));
+  QCOMPARE(text, shown);
   QCOMPARE(icon, QMessageBox::Critical);
   QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }

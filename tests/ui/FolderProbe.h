@@ -79,7 +79,8 @@ struct FolderFixture {
       qFatal("no single row %s", qPrintable(name));
     return List()->row(found.front());
   }
-  QStringList LogLines() {
+  QStringList LogLines() { return LinesOf(form); }
+  static QStringList LinesOf(QWidget& form) {
     auto* log = Control<QListWidget>(form, "ProtoListBox");
     QStringList lines;
     for (int row = 0; row < log->count(); ++row)

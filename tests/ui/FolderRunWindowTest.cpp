@@ -123,9 +123,11 @@ void FolderRunWindowTest::runInEachMode() {
 }
 
 void FolderRunWindowTest::ioFailureKeepsTheList() {
-  QStringList shown;
-  corvane::SetFailurePresenter(
-      [&](QWidget*, const QString& text, const QString&) { shown << text; });
+  QStringList shown, files;
+  corvane::SetFailurePresenter([&](QWidget*, const QString& text, const QString& file) {
+    shown << text;
+    files << file;
+  });
   FolderFixture f;
   f.Add("a.mp3", Mp3("Alpha", "Artist"));
   f.Add("x.mp3", corvane::test::Audio(50));
@@ -140,6 +142,7 @@ void FolderRunWindowTest::ioFailureKeepsTheList() {
   QCOMPARE(shown.size(), 1);
   QVERIFY2(shown[0] == "Read beyond end of file." || shown[0] == "I/O error 131.",
            qPrintable(shown[0]));
+  QCOMPARE(files, QStringList{f.MusicPath() + "/x.mp3"});  // the box's second line
   QVERIFY(f.Exists("01 - Alpha.mp3"));  // the rename before the failure stays done
   QVERIFY(f.Exists("x.mp3"));
   QCOMPARE(f.LogLines().mid(logBefore),
