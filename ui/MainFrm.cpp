@@ -25,7 +25,9 @@ constexpr int kProtoPanelHeight = 57;
 constexpr int kFilePanelWidth = 280;
 constexpr int kSmallestPane = 31;
 constexpr int kPreviewWidth = 66;  // the run buttons' widths when their captions fit
-constexpr int kUndoWidth = 72;     // the splitters' panes stay above 30 pixels
+constexpr int kUndoWidth = 72;
+constexpr int kButtonMargins = 12;  // bevel and padding either side of a caption     // the
+                                    // splitters' panes stay above 30 pixels
 
 QIcon ApplicationIcon() {
   const QIcon icon = QApplication::windowIcon();
@@ -202,12 +204,19 @@ bool TMainForm::ProtoSplitterCanResize(int newSize) {
   return newSize > 30;
 }
 
-// Preview and Undo take the width their caption needs in the current language.
+// Preview and Undo take the width their caption needs in the current language (a push
+// button's own size hint asks for more than the caption needs); the short-names box beside
+// Preview takes only what its caption needs.
 void TMainForm::FitRunButtons() {
-  ui_->PreviewBitBtn->resize(std::max(kPreviewWidth, ui_->PreviewBitBtn->sizeHint().width()),
-                             ui_->PreviewBitBtn->height());
-  ui_->UndoBitBtn->resize(std::max(kUndoWidth, ui_->UndoBitBtn->sizeHint().width()),
-                          ui_->UndoBitBtn->height());
+  const auto fit = [](QPushButton* button, int least) {
+    const int caption =
+        button->fontMetrics().horizontalAdvance(QString(button->text()).remove(u'&'));
+    button->resize(std::max(least, caption + kButtonMargins), button->height());
+  };
+  fit(ui_->PreviewBitBtn, kPreviewWidth);
+  fit(ui_->UndoBitBtn, kUndoWidth);
+  ui_->ShotNameCheckBox->resize(ui_->ShotNameCheckBox->sizeHint().width(),
+                                ui_->ShotNameCheckBox->height());
   ProcessPanelResize();
   RecursePanelResize();
 }

@@ -1,5 +1,8 @@
 // The language switch: a click switches and sets the 19 captions, a call without a sender
 // only sets them, and two clicks come back to the table's Russian texts.
+#include <QAccessible>
+#include <QCheckBox>
+#include <QRegularExpression>
 #include "FormProbe.h"
 
 using corvane::test::CaptionOf;
@@ -15,6 +18,10 @@ class LanguageTest : public QObject {
   void callWithoutSenderKeepsLanguage();
   void setupCaptionsShowWhole_data();
   void setupCaptionsShowWhole();
+  void processPageButtonsShowWhole_data();
+  void processPageButtonsShowWhole();
+  void acceleratorsClashWithNone_data();
+  void acceleratorsClashWithNone();
 };
 
 namespace {
@@ -28,6 +35,8 @@ struct Captions {
 // The table's texts, as the switch sets them.
 const Captions kSwitched[] = {
     {"ProcessBitBtn", "&Обработать", "&Process"},
+    {"PreviewBitBtn", "Про&смотр", "Pr&eview"},
+    {"UndoBitBtn", "Отм&енить", "&Undo"},
     {"ProcessTabSheet", "Обработка", "Processing"},
     {"AboutTabSheet", "О программе", "About"},
     {"SetupTabSheet", "Настройки", "Setup"},
@@ -132,6 +141,89 @@ void LanguageTest::setupCaptionsShowWhole() {
     QVERIFY2(panel->contentsRect().width() >= panel->fontMetrics().horizontalAdvance(panel->text()),
              name);
   }
+}
+
+void LanguageTest::processPageButtonsShowWhole_data() {
+  QTest::addColumn<int>("clicks");
+  QTest::addColumn<QString>("preview");  // the accessible names, as assistive tools read them
+  QTest::addColumn<QString>("undo");
+  QTest::newRow("Russian") << 0 << "Просмотр"
+                           << "Отменить";
+  QTest::newRow("English") << 1 << "Preview"
+                           << "Undo";
+  QTest::newRow("Russian again") << 2 << "Просмотр"
+                                 << "Отменить";
+}
+
+// The run's buttons keep their captions whole beside the boxes of their rows, in either
+// language, and assistive tools read their captions.
+void LanguageTest::processPageButtonsShowWhole() {
+  QFETCH(int, clicks);
+  QFETCH(QString, preview);
+  QFETCH(QString, undo);
+  corvane::test::FormFixture fixture;
+  fixture.form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&fixture.form));
+  for (int i = 0; i < clicks; ++i)
+    ClickLangPanel(fixture.form);
+  Control<QTabWidget>(fixture.form, "PageControl")
+      ->setCurrentWidget(Control(fixture.form, "ProcessTabSheet"));
+  QApplication::processEvents();
+  const struct {
+    const char* button;
+    const char* beside;
+  } rows[] = {{"PreviewBitBtn", "ShotNameCheckBox"},
+              {"PreviewBitBtn", "ProcessBitBtn"},
+              {"UndoBitBtn", "AllCheckBox"}};
+  for (const auto& row : rows) {
+    QWidget* button = Control(fixture.form, row.button);
+    QWidget* beside = Control(fixture.form, row.beside);
+    const int caption =
+        button->fontMetrics().horizontalAdvance(CaptionOf(fixture.form, row.button).remove(u'&'));
+    QVERIFY2(button->width() >= caption + 8, row.button);
+    if (qobject_cast<QCheckBox*>(beside))
+      QVERIFY2(beside->width() >= beside->sizeHint().width(), row.beside);
+    QVERIFY2(button->parentWidget()->rect().contains(button->geometry()), row.button);
+    QVERIFY2(!button->geometry().intersects(beside->geometry()), row.beside);
+  }
+  QCOMPARE(QAccessible::queryAccessibleInterface(Control(fixture.form, "PreviewBitBtn"))
+               ->text(QAccessible::Name),
+           preview);
+  QCOMPARE(QAccessible::queryAccessibleInterface(Control(fixture.form, "UndoBitBtn"))
+               ->text(QAccessible::Name),
+           undo);
+}
+
+void LanguageTest::acceleratorsClashWithNone_data() {
+  QTest::addColumn<int>("clicks");
+  QTest::newRow("Russian") << 0;
+  QTest::newRow("English") << 1;
+}
+
+// Every caption's accelerator, on every page, is one no other caption uses.
+void LanguageTest::acceleratorsClashWithNone() {
+  QFETCH(int, clicks);
+  corvane::test::FormFixture fixture;
+  fixture.form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&fixture.form));
+  for (int i = 0; i < clicks; ++i)
+    ClickLangPanel(fixture.form);
+  QMap<QChar, QString> owners;
+  for (QWidget* control : fixture.form.findChildren<QWidget*>()) {
+    QString text;
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+      text = button->text();
+    else if (auto* label = qobject_cast<QLabel*>(control))
+      text = label->text();
+    const qsizetype amp = text.indexOf(QRegularExpression("&[^&]"));
+    if (amp < 0)
+      continue;
+    const QChar key = text.at(amp + 1).toLower();
+    QVERIFY2(!owners.contains(key),
+             qPrintable(control->objectName() + " and " + owners.value(key)));
+    owners.insert(key, control->objectName());
+  }
+  QVERIFY(owners.size() >= 10);
 }
 
 QTEST_MAIN(LanguageTest)
