@@ -28,7 +28,9 @@ wait_for_files() {
   local listing=""
   for _ in $(seq 200); do
     listing=$(cd "$work/Music" && find . -type f | sed 's|^\./||' | sort | paste -sd'|')
-    [[ $listing =~ ^($1)$ ]] && return 0
+    # The files have their names before the run has ended on the worker thread; the mode
+    # boxes take keys again only once it has, so give it room.
+    [[ $listing =~ ^($1)$ ]] && sleep 1 && return 0
     sleep 0.05
   done
   fail "files are '$listing', expected '$1'"
