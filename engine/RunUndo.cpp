@@ -28,10 +28,15 @@ const JournalRun* Find(const Journal& journal, std::uint64_t id) {
   return nullptr;
 }
 
-// A run stands unless an undo of it that stands itself has ended.
+bool TookAllBack(const JournalRun& undo) {
+  return undo.End != RunEnd::Open && undo.Attempted == undo.PairCount() && undo.Failed.empty();
+}
+
+// A run stands unless an undo of it, standing itself, took every file back. After an undo
+// that left files, the run can be undone again: what went back already is then reported.
 bool Stands(const Journal& journal, const JournalRun& run) {
   for (const JournalRun& later : journal.Runs()) {
-    if (later.Kind == store::RunKind::Undo && later.UndoOf == run.Id && later.End != RunEnd::Open &&
+    if (later.Kind == store::RunKind::Undo && later.UndoOf == run.Id && TookAllBack(later) &&
         Stands(journal, later))
       return false;
   }

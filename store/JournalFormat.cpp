@@ -207,7 +207,8 @@ std::string HeaderLine() {
 
 std::string RunLines(const JournalRun& run) {
   std::string out = Line(
-      "R " + std::to_string(run.Id) + " " + std::to_string(run.Started) +
+      "R " + std::to_string(run.Id) + " " + std::to_string(run.Started) + " " +
+      std::to_string(run.PairCount()) +
       (run.Kind == RunKind::Undo ? " undo " + std::to_string(run.UndoOf) : std::string(" rename")));
   for (const JournalFolder& folder : run.Folders) {
     out += Line("D " + Encode(folder.Path));
