@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -30,6 +31,9 @@ int SysUnlink(int dirFd, const char* name) {
 }
 int SysRename(int dirFd, const char* from, const char* to) {
   return ::renameat(dirFd, from, dirFd, to);
+}
+int SysCreateExclusive(int dirFd, const char* name) {
+  return ::openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 bool ValidName(const std::string& name) {
@@ -59,8 +63,46 @@ bool LinkUnsupported(int error) {
   return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == EXDEV;
 }
 
+// Whether `name` still is the empty placeholder the rename reserved: once another program
+// has written to it or put its own file there, it is theirs.
+bool IsPlaceholder(int dirFd, const std::string& name, const struct stat& placeholder) {
+  struct stat st {};
+  return Lookup(dirFd, name, st) && st.st_dev == placeholder.st_dev &&
+         st.st_ino == placeholder.st_ino && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+// Where a file system has neither no-replace renames nor hard links, a plain rename would
+// replace whatever another program made under the target name meanwhile. The target is
+// reserved first by an exclusive create, so the rename only ever replaces that empty
+// placeholder, and a name the file system refuses fails before the file is touched.
+bool MoveOverPlaceholder(int dirFd, const std::string& from, const std::string& to,
+                         const RenameCalls& calls) {
+  struct stat source {};
+  if (!Lookup(dirFd, from, source))
+    return false;
+  struct stat placeholder {};
+  bool known = false;
+  {
+    const Descriptor reserved(calls.CreateExclusive(dirFd, to.c_str()));
+    if (reserved.Get() < 0)
+      return false;
+    known = ::fstat(reserved.Get(), &placeholder) == 0;
+  }
+  if (!known || !IsPlaceholder(dirFd, to, placeholder)) {
+    errno = EEXIST;
+    return false;
+  }
+  if (calls.Rename(dirFd, from.c_str(), to.c_str()) == 0)
+    return true;
+  const int error = errno;
+  if (IsPlaceholder(dirFd, to, placeholder))
+    calls.Unlink(dirFd, to.c_str());
+  errno = error;
+  return false;
+}
+
 // One rename that never replaces: renameat2 where the file system has it, else link and
-// unlink; where it has neither, a rename after the target was seen missing.
+// unlink, else a rename over a reserved placeholder.
 bool MoveNoReplace(int dirFd, const std::string& from, const std::string& to,
                    const RenameCalls& calls) {
   if (calls.RenameNoReplace(dirFd, from.c_str(), to.c_str()) == 0)
@@ -75,14 +117,15 @@ bool MoveNoReplace(int dirFd, const std::string& from, const std::string& to,
   }
   if (!LinkUnsupported(errno))
     return false;
-  struct stat st {};
-  if (Lookup(dirFd, to, st)) {
-    errno = EEXIST;
-    return false;
-  }
-  if (errno != ENOENT)
-    return false;
-  return calls.Rename(dirFd, from.c_str(), to.c_str()) == 0;
+  return MoveOverPlaceholder(dirFd, from, to, calls);
+}
+
+// FUSE drivers (FAT and exFAT among them) number each name they are asked for apart, so
+// two names of one file on a case-insensitive one show different inode numbers.
+bool NumbersEachName(int dirFd) {
+  constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
+  struct statfs fs {};
+  return ::fstatfs(dirFd, &fs) == 0 && fs.f_type == kFuseMagic;
 }
 
 std::string TemporaryName() {
@@ -90,8 +133,9 @@ std::string TemporaryName() {
   return ".corvane-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
 }
 
-// Another name of the same file: move it aside first, so that on a case-insensitive file
-// system the target name is free; a second, different link keeps the target taken.
+// Another name of the same file, or one that may be: move it aside first, so that on a
+// case-insensitive file system the target name is free; a target that stays taken (a
+// second link, another file) keeps it so, and the file moves back.
 bool MoveViaTemporary(int dirFd, const std::string& from, const std::string& to,
                       const RenameCalls& calls) {
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -112,7 +156,8 @@ bool MoveViaTemporary(int dirFd, const std::string& from, const std::string& to,
 }  // namespace
 
 const RenameCalls& SystemRenameCalls() {
-  static const RenameCalls calls{SysRenameNoReplace, SysLink, SysUnlink, SysRename};
+  static const RenameCalls calls{SysRenameNoReplace, SysLink, SysUnlink, SysRename,
+                                 SysCreateExclusive};
   return calls;
 }
 
@@ -149,8 +194,9 @@ bool RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
   struct stat target {};
   if (!Lookup(dirFd, from, source) || !Lookup(dirFd, to, target))
     return false;
-  if (target.st_dev == source.st_dev && target.st_ino == source.st_ino)
+  if (target.st_dev == source.st_dev && (target.st_ino == source.st_ino || NumbersEachName(dirFd)))
     return MoveViaTemporary(dirFd, from, to, calls);
+  errno = EEXIST;
   return false;
 }
 

@@ -11,6 +11,8 @@ struct RenameCalls {
   int (*Link)(int dirFd, const char* from, const char* to);
   int (*Unlink)(int dirFd, const char* name);
   int (*Rename)(int dirFd, const char* from, const char* to);
+  // Creates `name` only if it does not exist; the new descriptor, or -1.
+  int (*CreateExclusive)(int dirFd, const char* name);
 };
 const RenameCalls& SystemRenameCalls();
 
