@@ -50,8 +50,13 @@ class FolderRun {
       return;
     const std::string folderText = platform::Utf8ToCp1251(folder);
     Log(Text(TxtFolderStarted) + " [" + folderText + "]");
-    std::vector<ListedName> names =
-        selection ? Selected(*selection) : Enumerate(*dir, folder, recursive);
+    std::vector<ListedName> names;
+    if (selection) {
+      PutBackLeftovers(*dir);
+      names = Selected(*selection);
+    } else {
+      names = Enumerate(*dir, folder, recursive);
+    }
     if (options_.Numbering)
       names = Sorted(std::move(names));
     // Files are opened and renamed through the folder's descriptor, not its whole path.
@@ -72,12 +77,30 @@ class FolderRun {
     return names;
   }
 
+  // A file that an earlier run left under a temporary name goes back under its own name.
+  static void PutBackLeftovers(platform::Directory& dir) {
+    platform::DirEntry entry;
+    while (dir.Next(entry)) {
+      if (!entry.IsDirectory)
+        platform::PutBackLeftover(dir.Fd(), entry.Name);
+    }
+  }
+
   // Subfolders are processed completely, in enumeration order, before this folder's files.
   std::vector<ListedName> Enumerate(platform::Directory& dir, const std::string& folder,
                                     bool recursive) {
     std::vector<ListedName> names;
+    std::set<std::string> putBack;  // the listing may show them again under their own name
     platform::DirEntry entry;
     while (dir.Next(entry)) {
+      if (!entry.IsDirectory) {
+        std::string name = platform::PutBackLeftover(dir.Fd(), entry.Name);
+        if (name != entry.Name)
+          putBack.insert(name);
+        else if (putBack.count(name) != 0)
+          continue;
+        entry.Name = std::move(name);
+      }
       if (entry.IsDirectory) {
         if (recursive && entry.Name != "." && entry.Name != "..")
           Process(folder + entry.Name + "/", recursive, nullptr);
@@ -134,8 +157,8 @@ class FolderRun {
       number = std::to_string(position);
     const std::string newName =
         BuildName(info.Title, info.Artist, folderText, number, count, options_);
-    const bool renamed =
-        platform::RenameInFolderAt(dirFd, name.Disk, platform::Cp1251ToUtf8(newName));
+    const bool renamed = static_cast<bool>(
+        platform::RenameInFolderAt(dirFd, name.Disk, platform::Cp1251ToUtf8(newName)));
     Log(Text(renamed ? TxtRenamed : TxtRenameFailed) + " [" + name.Text +
         (renamed ? "]->[" : "]>[") + Shown(newName) + "]");
   }

@@ -9,6 +9,8 @@
 #include "engine/FolderRun.h"
 #include "tests/engine/FolderRunSupport.h"
 #include "tests/store/ChildProcess.h"
+#include "tests/support/CutShortMove.h"
+#include "tests/support/FuseMount.h"
 
 // The run against what a real file system holds: special files, permissions, folder links
 // and names that are not Windows-1251.
@@ -145,6 +147,28 @@ TEST(ProcessFolderOnDisk, NamesOutsideWindows1251AreShownWithQuestionMarksAndSti
             (std::set<std::string>{"Title one.mp3", "Title two.mp3", "Песня.mp3", "папка ß"}));
   EXPECT_EQ(ReadFile(p / "Title one.mp3"), V1File("Title one"));
   EXPECT_EQ(Names(p / "папка ß"), std::set<std::string>{"X.mp3"});
+}
+
+TEST(ProcessFolderOnDisk, AFileLeftUnderATemporaryNameIsPutBackAndProcessed) {
+  // A case-only change on a case-insensitive file system goes through a temporary name; a
+  // kill between its two steps leaves the file under that name alone.
+  FuseMount mount(FuseKind::ExFat);
+  SKIP_UNLESS_MOUNTED(mount);
+  const SelectionList selected = {{"song.mp3", true}};
+  for (const SelectionList* selection : {static_cast<const SelectionList*>(nullptr), &selected}) {
+    SCOPED_TRACE(selection ? "selection" : "whole folder");
+    const std::string folder = mount.Folder();
+    WriteFile(folder + "song.mp3", V1File("Song"));
+    RenameCutShort(folder, "song.mp3", "Song.mp3");
+    ASSERT_EQ(Names(folder).size(), 1u);
+    ASSERT_NE(*Names(folder).begin(), "song.mp3");
+    EXPECT_EQ(
+        RunFolder(folder, PlainOptions(), false, selection),
+        (Lines{"Process directory [" + folder + "]", "File is renamed [song.mp3]->[Song.mp3]"}));
+    EXPECT_EQ(Names(folder), std::set<std::string>{"Song.mp3"});
+    EXPECT_EQ(ReadFile(folder + "Song.mp3"), V1File("Song"));
+    fs::remove(folder + "Song.mp3");
+  }
 }
 
 }  // namespace

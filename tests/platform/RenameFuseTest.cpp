@@ -58,7 +58,7 @@ TEST_P(RenameOnFuse, ANameTheFileSystemRefusesLeavesTheFileWhereItWas) {
   for (const std::string& to : targets) {
     SCOPED_TRACE(to);
     WriteFile(folder + "a.mp3", {7});
-    const bool renamed = RenameInFolder(folder, "a.mp3", to);
+    const bool renamed = static_cast<bool>(RenameInFolder(folder, "a.mp3", to));
     const std::string now = renamed ? to : "a.mp3";
     EXPECT_EQ(Names(folder), std::set<std::string>{now});
     EXPECT_EQ(ReadFile(folder + now), Bytes{7});

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/Directory.h"
+#include "tests/support/CutShortMove.h"
 #include "tests/support/Id3Fixture.h"
 
 namespace corvane::platform {
@@ -247,6 +248,52 @@ TEST(RenameInFolder, AFailedRenameOverTheReservationRemovesIt) {
   EXPECT_FALSE(RenameInFolder(t.Folder(), "a.mp3", "b.mp3", calls));
   EXPECT_FALSE(RenameInFolder(t.Folder(), "missing.mp3", "c.mp3", calls));
   EXPECT_EQ(Names(t.Path()), std::set<std::string>{"a.mp3"});
+}
+
+int FailFromTemporary(int dirFd, const char* from, const char* to) {
+  if (std::string(from).find(".corvane-") != std::string::npos) {
+    errno = EIO;
+    return -1;
+  }
+  return SystemRenameCalls().RenameNoReplace(dirFd, from, to);
+}
+
+TEST(RenameInFolder, AFileLeftUnderItsTemporaryNameIsPutBack) {
+  // A rename onto another link of the same file moves it aside and back, as a case-only
+  // change on a case-insensitive file system does.
+  TempDir t;
+  WriteFile(t.Path() / "a.mp3", {1});
+  fs::create_hard_link(t.Path() / "a.mp3", t.Path() / "b.mp3");
+  const std::unique_ptr<Directory> dir = Directory::Open(t.Folder());
+  ASSERT_TRUE(dir);
+  const auto leftover = [&] {
+    std::set<std::string> names = Names(t.Path());
+    names.erase("b.mp3");
+    return names.size() == 1 ? *names.begin() : std::string();
+  };
+
+  test::RenameCutShort(t.Folder(), "a.mp3", "b.mp3");
+  const std::string cutShort = leftover();
+  ASSERT_NE(cutShort, "a.mp3");
+  EXPECT_EQ(PutBackLeftover(dir->Fd(), cutShort), "a.mp3");
+  EXPECT_EQ(Names(t.Path()), (std::set<std::string>{"a.mp3", "b.mp3"}));
+
+  // A failed move back is reported with the name the file was left under.
+  const RenameCalls& sys = SystemRenameCalls();
+  const RenameCalls calls{FailFromTemporary, sys.Link, sys.Unlink, sys.Rename, sys.CreateExclusive};
+  const RenameResult result = RenameInFolder(t.Folder(), "a.mp3", "b.mp3", calls);
+  EXPECT_EQ(result.Error, EIO);
+  EXPECT_EQ(result.Stranded, leftover());
+  EXPECT_EQ(PutBackLeftover(dir->Fd(), result.Stranded), "a.mp3");
+  EXPECT_EQ(ReadFile(t.Path() / "a.mp3"), Bytes{1});
+
+  // A name that only looks alike, and one whose own name was taken meanwhile, stay.
+  WriteFile(t.Path() / ".x.corvane-move-1-z", {2});
+  EXPECT_EQ(PutBackLeftover(dir->Fd(), ".x.corvane-move-1-z"), ".x.corvane-move-1-z");
+  const RenameResult again = RenameInFolder(t.Folder(), "a.mp3", "b.mp3", calls);
+  WriteFile(t.Path() / "a.mp3", {3});
+  EXPECT_EQ(PutBackLeftover(dir->Fd(), again.Stranded), again.Stranded);
+  EXPECT_EQ(ReadFile(t.Path() / again.Stranded), Bytes{1});
 }
 
 }  // namespace
