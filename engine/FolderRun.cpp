@@ -157,8 +157,9 @@ class FolderRun {
       number = std::to_string(position);
     const std::string newName =
         BuildName(info.Title, info.Artist, folderText, number, count, options_);
-    const bool renamed = static_cast<bool>(
-        platform::RenameInFolderAt(dirFd, name.Disk, platform::Cp1251ToUtf8(newName)));
+    const std::string diskName = platform::Cp1251ToUtf8(newName);
+    const bool renamed =
+        IsAllowedNewName(diskName) && platform::RenameInFolderAt(dirFd, name.Disk, diskName);
     Log(Text(renamed ? TxtRenamed : TxtRenameFailed) + " [" + name.Text +
         (renamed ? "]->[" : "]>[") + Shown(newName) + "]");
   }
