@@ -1,12 +1,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <deque>
 #include <filesystem>
 #include <set>
 
 #include "engine/FolderRun.h"
+#include "platform/Descriptor.h"
+#include "platform/IoError.h"
 #include "tests/engine/FolderRunSupport.h"
 #include "tests/store/ChildProcess.h"
 #include "tests/support/CutShortMove.h"
@@ -169,6 +173,82 @@ TEST(ProcessFolderOnDisk, AFileLeftUnderATemporaryNameIsPutBackAndProcessed) {
     EXPECT_EQ(ReadFile(folder + "Song.mp3"), V1File("Song"));
     fs::remove(folder + "Song.mp3");
   }
+}
+
+// A chain of `depth` folders named `name` below `top`, each holding x.mp3 titled by its
+// level, made and flattened again through descriptors: its paths may pass the 4096-byte limit.
+class DeepTree {
+ public:
+  DeepTree(const fs::path& top, const std::string& name, int depth) : name_(name) {
+    levels_.emplace_back(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int i = 1; i <= depth; ++i) {
+      const int parent = levels_.back().Get();
+      EXPECT_EQ(::mkdirat(parent, name.c_str(), 0755), 0) << i;
+      levels_.emplace_back(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      const Bytes file = V1File("T" + std::to_string(i));
+      const platform::Descriptor fd(
+          ::openat(levels_.back().Get(), "x.mp3", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+      EXPECT_EQ(::write(fd.Get(), file.data(), file.size()), static_cast<ssize_t>(file.size()));
+    }
+  }
+  // Whether level `i` holds `file`.
+  bool Holds(int i, const std::string& file) const {
+    struct stat st {};
+    return ::fstatat(levels_[i].Get(), file.c_str(), &st, 0) == 0;
+  }
+  // Every level moves up to the top, so the folder can be removed by path.
+  ~DeepTree() {
+    for (std::size_t i = 1; i < levels_.size(); ++i)
+      ::renameat(levels_[i - 1].Get(), name_.c_str(), levels_[0].Get(),
+                 ("flat" + std::to_string(i)).c_str());
+  }
+
+ private:
+  std::string name_;
+  std::deque<platform::Descriptor> levels_;  // a deque: descriptors do not move
+};
+
+TEST(ProcessFolderOnDisk, ATreeDeeperThanThePathLimitIsProcessedWhole) {
+  TempDir t;
+  constexpr int kDepth = 45;  // 45 names of 100 bytes: paths up to 4.5 KB
+  const std::string name(100, 'd');
+  const DeepTree tree(t.Path(), name, kDepth);
+  const Lines lines = RunFolder(t.Folder(), PlainOptions(), true);
+  ASSERT_EQ(lines.size(), 2u * kDepth + 1);
+  std::string folder = t.Folder();
+  for (int i = 1; i <= kDepth; ++i) {
+    folder += name + "/";
+    EXPECT_EQ(lines[i], "Process directory [" + folder + "]") << i;
+    EXPECT_EQ(lines[2 * kDepth + 1 - i],
+              "File is renamed [x.mp3]->[T" + std::to_string(i) + ".mp3]");
+    EXPECT_TRUE(tree.Holds(i, "T" + std::to_string(i) + ".mp3")) << i;
+  }
+}
+
+TEST(ProcessFolderOnDisk, RunningOutOfDescriptorsEndsTheRunAndBlamesNoFile) {
+  TempDir t;
+  constexpr int kDepth = 40;
+  const DeepTree tree(t.Path(), "d", kDepth);
+  const int code = RunInChild(
+      [&] {
+        const rlimit limit{24, 24};  // fewer than the tree has levels
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+          return 3;
+        Lines lines;
+        try {
+          lines = RunFolder(t.Folder(), PlainOptions(), true);
+        } catch (const IoError& e) {
+          if (std::string(e.what()) != "I/O error 24")
+            return 4;
+          for (const std::string& line : lines)
+            if (line.starts_with("Cannot open"))
+              return 5;
+          return 0;
+        }
+        return 6;  // the run ended as if the whole tree was done
+      },
+      false);
+  EXPECT_EQ(code, 0);
 }
 
 }  // namespace
