@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "engine/FolderRun.h"
 #include "platform/Descriptor.h"
@@ -250,6 +251,65 @@ TEST(ProcessFolderOnDisk, RunningOutOfDescriptorsEndsTheRunAndBlamesNoFile) {
       false);
   EXPECT_EQ(code, 0);
 }
+
+// A run on a file system without no-replace renames while another program creates files
+// under the very names the run wants: the racer's files all survive, and every rename whose
+// name the racer did not take is done.
+class RunOnFuse : public testing::TestWithParam<FuseKind> {};
+
+TEST_P(RunOnFuse, ARacingCreatorLosesNothing) {
+  FuseMount mount(GetParam());
+  SKIP_UNLESS_MOUNTED(mount);
+  const std::string folder = mount.Folder();
+  constexpr int kFiles = 40;
+  SelectionList selection;  // the racer's files, half-written, stay out of the run's list
+  for (int i = 0; i < kFiles; ++i) {
+    selection.push_back({"src" + std::to_string(i) + ".mp3", true});
+    WriteFile(folder + selection.back().DiskName, V1File("T" + std::to_string(i)));
+  }
+  std::vector<char> racerHas(kFiles, 0);
+  const Bytes theirs = ToBytes("theirs");
+  Lines lines;
+  {
+    std::jthread racer([&] {
+      std::vector<int> order(kFiles);
+      for (int i = 0; i < kFiles; ++i)
+        order[i] = (i * 17) % kFiles;
+      for (int i : order) {
+        const std::string name = folder + "T" + std::to_string(i) + ".mp3";
+        const platform::Descriptor fd(
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (fd.Get() >= 0)
+          racerHas[i] =
+              ::write(fd.Get(), theirs.data(), theirs.size()) == static_cast<ssize_t>(theirs.size())
+                  ? 1
+                  : 2;
+      }
+    });
+    lines = RunFolder(folder, PlainOptions(), false, &selection);
+  }
+  const LineSet logged = AsSet(lines);
+  std::size_t taken = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    SCOPED_TRACE(i);
+    const std::string src = "src" + std::to_string(i) + ".mp3";
+    const std::string to = "T" + std::to_string(i) + ".mp3";
+    ASSERT_NE(racerHas[i], 2);
+    if (racerHas[i]) {
+      ++taken;
+      EXPECT_EQ(ReadFile(folder + to), theirs);
+      EXPECT_EQ(ReadFile(folder + src), V1File("T" + std::to_string(i)));
+      EXPECT_EQ(logged.count("Cannot rename [" + src + "]>[" + to + "]"), 1u);
+    } else {
+      EXPECT_EQ(ReadFile(folder + to), V1File("T" + std::to_string(i)));
+      EXPECT_EQ(logged.count("File is renamed [" + src + "]->[" + to + "]"), 1u);
+    }
+  }
+  EXPECT_EQ(Names(folder).size(), kFiles + taken);  // no placeholder is left
+  RecordProperty("racer_took", static_cast<int>(taken));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, RunOnFuse, kFuseKinds, FuseKindTestName);
 
 }  // namespace
 }  // namespace corvane::test
