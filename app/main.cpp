@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "platform/Descriptor.h"
 #include "ui/FailureDisplay.h"
 #include "ui/MainFrm.h"
 
 int main(int argc, char* argv[]) {
+  corvane::platform::RaiseDescriptorLimit();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(corvane::kApplicationTitle));
   QApplication::setApplicationDisplayName(QString::fromLatin1(corvane::kApplicationTitle));

@@ -1,5 +1,7 @@
 #include "engine/ReadAhead.h"
 
+#include <errno.h>
+
 #include <algorithm>
 
 #include "platform/File.h"
@@ -77,7 +79,11 @@ std::vector<TagRead> ReadAllTags(ReadPool& pool, int dirFd, const std::vector<st
   pool.ForEach(names.size(), [&](std::size_t i) {
     TagRead& r = reads[i];
     try {
-      std::unique_ptr<platform::InFile> file = platform::InFile::OpenAt(dirFd, names[i]);
+      int error = 0;
+      std::unique_ptr<platform::InFile> file = platform::InFile::OpenAt(dirFd, names[i], &error);
+      // No descriptor left is no fault of the file: it ends the run there.
+      if (!file && (error == EMFILE || error == ENFILE))
+        ThrowIoError(error);
       if (!file)
         return;
       r.Tags = ReadTags(*file, options);

@@ -85,6 +85,18 @@ bool Listed(const std::string& folder, const std::string& name) {
   return false;
 }
 
+// Files of the folder left under a temporary name go back under their own; returns how many.
+std::size_t PutBackLeftovers(const std::string& folder) {
+  const std::unique_ptr<platform::Directory> dir = platform::Directory::Open(folder);
+  std::size_t count = 0;
+  platform::DirEntry entry;
+  while (dir && dir->Next(entry)) {
+    if (!entry.IsDirectory && platform::PutBackLeftover(dir->Fd(), entry.Name) != entry.Name)
+      ++count;
+  }
+  return count;
+}
+
 // Whether the rename of `pair` had happened when the program stopped.
 bool FoundRenamed(int dirFd, const std::string& folder, const store::JournalPair& pair) {
   struct stat at {
@@ -104,14 +116,8 @@ std::size_t Settle(Journal& journal, const JournalRun& run, std::size_t& putBack
   std::size_t index = 0, renamed = 0;
   for (const store::JournalFolder& folder : run.Folders) {
     const platform::Descriptor fd = OpenFolderPath(folder.Path);
+    putBack += PutBackLeftovers(folder.Path);
     for (const store::JournalPair& pair : folder.Pairs) {
-      const std::string temporary = store::TemporaryName(run.Id, index);
-      struct stat st {};
-      if (fd.Get() >= 0 && Exists(fd.Get(), temporary, st)) {
-        if (platform::RenameInFolderAt(fd.Get(), temporary, pair.Old) ||
-            platform::RenameInFolderAt(fd.Get(), temporary, pair.New))
-          ++putBack;
-      }
       if (fd.Get() >= 0 && FoundRenamed(fd.Get(), folder.Path, pair))
         ++renamed;
       else
@@ -162,9 +168,7 @@ UndoSummary UndoRun(Journal& journal, std::uint64_t id, int language, const LogS
         summary.Stopped = true;
         break;
       }
-      const bool back =
-          fd.Get() >= 0 && platform::RenameInFolderAt(fd.Get(), pair.Old, pair.New,
-                                                      store::TemporaryName(summary.RunId, index));
+      const bool back = fd.Get() >= 0 && platform::RenameInFolderAt(fd.Get(), pair.Old, pair.New);
       if (!back)
         failed.push_back(index);
       ++(back ? summary.Undone : summary.Failed);

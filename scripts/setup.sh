@@ -13,6 +13,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick  # tests of the real window under a virtual X server
   fonts-dejavu-core               # a font for the window under a virtual X server
   desktop-file-utils              # checks the installed desktop entry
+  exfat-fuse exfatprogs fusefat dosfstools ntfs-3g  # renames on FUSE file systems (loop images)
 )
 
 missing=()

@@ -83,10 +83,6 @@ bool JournalRun::Done(std::size_t index) const {
          !std::binary_search(Failed.begin(), Failed.end(), index);
 }
 
-std::string TemporaryName(std::uint64_t runId, std::size_t index) {
-  return ".corvane-" + std::to_string(runId) + "-" + std::to_string(index) + ".tmp";
-}
-
 Journal Journal::Open(std::string path) {
   Journal journal(std::move(path));
   std::string text;

@@ -6,6 +6,7 @@
 
 #include "engine/RunExecute.h"
 #include "engine/RunUndo.h"
+#include "platform/TemporaryName.h"
 #include "tests/engine/FolderRunSupport.h"
 #include "tests/store/ChildProcess.h"
 
@@ -264,7 +265,6 @@ TEST(JournaledRun, RecoveryPutsATemporaryNameBackAndCountsTheRenamed) {
   WriteFile(f.music.Path() / "one.mp3", V1File("One"));
   WriteFile(f.music.Path() / "two.mp3", V1File("Two"));
   WriteFile(f.music.Path() / "song.mp3", V1File("Song"));
-  std::uint64_t id = 0;
   {
     store::Journal journal = store::Journal::Open(f.JournalPath());
     store::JournalRun run;
@@ -272,11 +272,13 @@ TEST(JournaledRun, RecoveryPutsATemporaryNameBackAndCountsTheRenamed) {
                            {{"one.mp3", "One.mp3", false},
                             {"song.mp3", "Song.mp3", true},
                             {"two.mp3", "Two.mp3", false}}});
-    id = journal.Begin(run);
+    journal.Begin(run);
   }
   // As the program left it: the first pair done, the second inside its case-only change.
   fs::rename(f.music.Path() / "one.mp3", f.music.Path() / "One.mp3");
-  fs::rename(f.music.Path() / "song.mp3", f.music.Path() / store::TemporaryName(id, 1));
+  fs::rename(
+      f.music.Path() / "song.mp3",
+      f.music.Path() / platform::MakeTemporaryName("song.mp3", platform::TemporaryKind::Moving));
   store::Journal journal = store::Journal::Open(f.JournalPath());
   EXPECT_FALSE(CanUndo(journal));
   Lines lines;
