@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -12,6 +13,7 @@
 #include "platform/CodePage.h"
 #include "platform/Directory.h"
 #include "platform/Rename.h"
+#include "platform/TemporaryName.h"
 
 namespace corvane {
 namespace {
@@ -91,8 +93,21 @@ std::size_t PutBackLeftovers(const std::string& folder) {
   std::size_t count = 0;
   platform::DirEntry entry;
   while (dir && dir->Next(entry)) {
-    if (!entry.IsDirectory && platform::PutBackLeftover(dir->Fd(), entry.Name) != entry.Name)
+    if (entry.IsDirectory)
+      continue;
+    if (platform::PutBackLeftover(dir->Fd(), entry.Name) != entry.Name) {
       ++count;
+      continue;
+    }
+    // A stop right after the temporary name was reserved leaves it empty, the file still
+    // under its own name: the reservation goes.
+    const std::optional<platform::TemporaryName> t = platform::ParseTemporaryName(entry.Name);
+    struct stat temp {
+    }, own{};
+    if (t && t->Kind == platform::TemporaryKind::Moving && Exists(dir->Fd(), entry.Name, temp) &&
+        S_ISREG(temp.st_mode) && temp.st_size == 0 && Exists(dir->Fd(), t->Name, own) &&
+        own.st_size > 0)
+      ::unlinkat(dir->Fd(), entry.Name.c_str(), 0);
   }
   return count;
 }
@@ -105,17 +120,60 @@ bool FoundRenamed(int dirFd, const std::string& folder, const store::JournalPair
     return false;
   if (!Exists(dirFd, pair.Old, before))
     return true;
-  if (at.st_dev != before.st_dev || at.st_ino != before.st_ino)
-    return false;  // the old name still holds the file; the new one holds another
+  // Both names answer: two files, or one file where case is ignored (and some FUSE drivers
+  // give it another inode number at each look). The listing tells which name it has.
   return Listed(folder, pair.New) && !Listed(folder, pair.Old);
+}
+
+// Whether the folder holds the file of `old` under a temporary name.
+bool HasLeftoverOf(const std::string& folder, const std::string& old) {
+  const std::unique_ptr<platform::Directory> dir = platform::Directory::Open(folder);
+  platform::DirEntry entry;
+  while (dir && dir->Next(entry)) {
+    const std::optional<platform::TemporaryName> t = platform::ParseTemporaryName(entry.Name);
+    if (t && t->Kind == platform::TemporaryKind::Moving && t->Name == old)
+      return true;
+  }
+  return false;
+}
+
+// Where a file system cannot refuse to replace, the rename first reserves the new name with
+// an empty file. A stop between the two leaves that empty file: it is removed when it was
+// made during the run and the pair's file is still under its old or a temporary name.
+void RemovePlaceholder(int dirFd, const std::string& folder, const store::JournalPair& pair,
+                       std::int64_t started) {
+  struct stat at {
+  }, before{};
+  if (!Exists(dirFd, pair.New, at) || !S_ISREG(at.st_mode) || at.st_size != 0 ||
+      at.st_mtime + 2 < started)  // FAT keeps times in steps of two seconds
+    return;
+  const bool atOld =
+      Exists(dirFd, pair.Old, before) && (before.st_dev != at.st_dev || before.st_ino != at.st_ino);
+  if (atOld || HasLeftoverOf(folder, pair.Old))
+    ::unlinkat(dirFd, pair.New.c_str(), 0);
 }
 
 // Settles one run without an end record; returns the count found renamed.
 std::size_t Settle(Journal& journal, const JournalRun& run, std::size_t& putBack) {
-  std::vector<std::size_t> failed;
-  std::size_t index = 0, renamed = 0;
+  // The pair in progress at the stop comes after the last one found renamed.
+  std::size_t index = 0, after = 0;
   for (const store::JournalFolder& folder : run.Folders) {
     const platform::Descriptor fd = OpenFolderPath(folder.Path);
+    for (const store::JournalPair& pair : folder.Pairs) {
+      ++index;
+      if (fd.Get() >= 0 && FoundRenamed(fd.Get(), folder.Path, pair))
+        after = index;
+    }
+  }
+  std::vector<std::size_t> failed;
+  std::size_t renamed = 0;
+  index = 0;
+  for (const store::JournalFolder& folder : run.Folders) {
+    const platform::Descriptor fd = OpenFolderPath(folder.Path);
+    for (std::size_t k = 0; fd.Get() >= 0 && k < folder.Pairs.size(); ++k) {
+      if (index + k >= after)
+        RemovePlaceholder(fd.Get(), folder.Path, folder.Pairs[k], run.Started);
+    }
     putBack += PutBackLeftovers(folder.Path);
     for (const store::JournalPair& pair : folder.Pairs) {
       if (fd.Get() >= 0 && FoundRenamed(fd.Get(), folder.Path, pair))
