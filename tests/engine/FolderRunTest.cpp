@@ -328,7 +328,7 @@ TEST(ProcessFolder, AReadFailureEndsTheWholeRunAndKeepsWhatWasDone) {
     try {
       ProcessFolder(t.Folder(), false, nullptr, o, sink);
       ADD_FAILURE() << "no IoError";
-    } catch (const IoError& e) {
+    } catch (const platform::IoError& e) {
       EXPECT_STREQ(e.what(), "I/O error 131");
     }
     EXPECT_EQ(lines, (Lines{Started(t), "File is renamed [a.mp3]->[01 - A.mp3]"}));
@@ -337,7 +337,7 @@ TEST(ProcessFolder, AReadFailureEndsTheWholeRunAndKeepsWhatWasDone) {
 
     // In a recursive run the failure in a subfolder also ends its parent's work.
     lines.clear();
-    EXPECT_THROW(ProcessFolder(t.Folder(), true, nullptr, o, sink), IoError);
+    EXPECT_THROW(ProcessFolder(t.Folder(), true, nullptr, o, sink), platform::IoError);
     EXPECT_EQ(lines, (Lines{Started(t), "Process directory [" + t.Folder() + "sub/]",
                             "File is renamed [s.mp3]->[01 - S.mp3]"}));
     EXPECT_EQ(Names(t.Path()), (std::set<std::string>{"01 - A.mp3", "x.mp3", "z.mp3", "sub"}));

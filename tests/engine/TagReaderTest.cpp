@@ -28,7 +28,7 @@ std::string Describe(platform::ByteSource& source, const NamingOptions& options)
                  ? "none"
                  : "none with texts";
     return "found: " + r.Info.Title + "|" + r.Info.Artist + "|" + r.Info.Track;
-  } catch (const IoError& e) {
+  } catch (const platform::IoError& e) {
     return std::string("error: ") + e.what();
   }
 }
