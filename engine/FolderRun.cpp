@@ -25,7 +25,7 @@ struct ListedName {
 };
 
 // Texts in a log line end at a NUL, as a C string would show them.
-std::string Shown(const std::string& text) {
+std::string UpToNul(const std::string& text) {
   return text.substr(0, text.find('\0'));
 }
 
@@ -61,7 +61,7 @@ class FolderRun {
 
  private:
   const std::string& Text(TextId id) const { return corvane::Text(options_.Language, id); }
-  void Log(std::string line) const { LogLine(log_, std::move(line)); }
+  void Log(std::string line) const { SendLogLine(log_, std::move(line)); }
 
   static std::vector<ListedName> Selected(const SelectionList& selection) {
     std::vector<ListedName> names;
@@ -126,7 +126,7 @@ class FolderRun {
     if (info.Title.empty() && info.Artist.empty())
       return;
     if (options_.ShortOnly && name.Text.size() > info.Title.size() + 4) {
-      Log(Text(TxtTooLong) + " [" + name.Text + "]>[" + Shown(info.Title) + "]");
+      Log(Text(TxtTooLong) + " [" + name.Text + "]>[" + UpToNul(info.Title) + "]");
       return;
     }
     std::string number = options_.TrackFromTags ? TrackNumber(info.Track) : std::string();
@@ -137,7 +137,7 @@ class FolderRun {
     const bool renamed =
         platform::RenameInFolderAt(dirFd, name.Disk, platform::Cp1251ToUtf8(newName));
     Log(Text(renamed ? TxtRenamed : TxtRenameFailed) + " [" + name.Text +
-        (renamed ? "]->[" : "]>[") + Shown(newName) + "]");
+        (renamed ? "]->[" : "]>[") + UpToNul(newName) + "]");
   }
 
   const NamingOptions& options_;
