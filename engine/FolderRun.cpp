@@ -118,11 +118,9 @@ class FolderRun {
       Log(Text(TxtCannotOpen) + " [" + name.Text + "]");
       return;
     }
-    TagInfo& info = tags->Info;
-    if (!tags->Found) {
+    const TagInfo& info = tags->Info;
+    if (!tags->Found)  // a tag not found leaves Info empty, so no name follows
       Log("[" + name.Text + "] " + Text(TxtNoTag));
-      info = TagInfo{};
-    }
     if (info.Title.empty() && info.Artist.empty())
       return;
     if (options_.ShortOnly && name.Text.size() > info.Title.size() + 4) {

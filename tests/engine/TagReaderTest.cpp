@@ -1,4 +1,5 @@
-// ReadTags, ReadId3v1 and ReadId3v2 over real files opened through InFile.
+// ReadTags over whole files: sizes and tag order through real files opened by InFile, the
+// ID3v1 fields from memory.
 #include <gtest/gtest.h>
 
 #include <string>
