@@ -56,7 +56,7 @@ class FolderRun {
   // the folder's fault, and ends the run rather than leaving part of the tree undone.
   std::unique_ptr<platform::Directory> Opened(std::unique_ptr<platform::Directory> dir) const {
     if (!dir && OutOfDescriptors(openError_))
-      ThrowIoError(openError_);
+      platform::ThrowIoError(openError_);
     return dir;
   }
   static bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
@@ -146,7 +146,7 @@ class FolderRun {
     int error = 0;
     std::unique_ptr<platform::InFile> file = platform::InFile::OpenAt(dirFd, name, &error);
     if (!file && OutOfDescriptors(error))
-      ThrowIoError(error);
+      platform::ThrowIoError(error);
     if (!file)
       return std::nullopt;
     TagResult tags = ReadTags(*file, options_);  // an IoError ends the run; the file closes
