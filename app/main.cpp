@@ -9,7 +9,7 @@ int main(int argc, char* argv[]) {
   corvane::platform::RaiseDescriptorLimit();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(corvane::kApplicationTitle));
-  QApplication::setApplicationDisplayName(QString::fromLatin1(corvane::kApplicationTitle));
+  // No display name: Qt would append it to every window's caption ("Corvane 2.1 — Corvane").
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/corvane.svg")));
   corvane::TMainForm form;
   form.show();

@@ -83,13 +83,13 @@ std::vector<TagRead> ReadAllTags(ReadPool& pool, int dirFd, const std::vector<st
       std::unique_ptr<platform::InFile> file = platform::InFile::OpenAt(dirFd, names[i], &error);
       // No descriptor left is no fault of the file: it ends the run there.
       if (!file && (error == EMFILE || error == ENFILE))
-        ThrowIoError(error);
+        platform::ThrowIoError(error);
       if (!file)
         return;
       r.Tags = ReadTags(*file, options);
       file->Close();
       r.What = TagRead::State::Read;
-    } catch (const IoError& e) {
+    } catch (const platform::IoError& e) {
       r.What = TagRead::State::Failed;
       r.Failure = e.what();
     } catch (...) {

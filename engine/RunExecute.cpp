@@ -88,7 +88,7 @@ class Executor {
 
  private:
   const std::string& Text(TextId id) const { return corvane::Text(language_, id); }
-  void Log(std::string line) const { LogLine(log_, std::move(line)); }
+  void Log(std::string line) const { SendLogLine(log_, std::move(line)); }
 
   void End(store::RunEnd how) {
     ended_ = true;

@@ -220,7 +220,8 @@ UndoSummary UndoRun(Journal& journal, std::uint64_t id, int language, const LogS
     if (summary.Stopped)
       break;
     const platform::Descriptor fd = OpenFolderPath(folder.Path);
-    LogLine(log, Text(language, TxtUndoFolder) + " [" + platform::Utf8ToCp1251(folder.Path) + "]");
+    SendLogLine(log,
+                Text(language, TxtUndoFolder) + " [" + platform::Utf8ToCp1251(folder.Path) + "]");
     for (const store::JournalPair& pair : folder.Pairs) {
       if (control.Stop && control.Stop->load()) {
         summary.Stopped = true;
@@ -230,9 +231,9 @@ UndoSummary UndoRun(Journal& journal, std::uint64_t id, int language, const LogS
       if (!back)
         failed.push_back(index);
       ++(back ? summary.Undone : summary.Failed);
-      LogLine(log, Text(language, back ? TxtUndone : TxtCannotUndo) + " [" +
-                       platform::Utf8ToCp1251(pair.Old) + (back ? "]->[" : "]>[") +
-                       platform::Utf8ToCp1251(pair.New) + "]");
+      SendLogLine(log, Text(language, back ? TxtUndone : TxtCannotUndo) + " [" +
+                           platform::Utf8ToCp1251(pair.Old) + (back ? "]->[" : "]>[") +
+                           platform::Utf8ToCp1251(pair.New) + "]");
       ++index;
       if (control.Progress)
         control.Progress(index, total);
@@ -255,8 +256,8 @@ RecoverySummary RecoverRuns(Journal& journal, int language, const LogSink& log) 
   RecoverySummary summary;
   summary.SetAsidePath = journal.SetAsidePath();
   if (!summary.SetAsidePath.empty())
-    LogLine(log, Text(language, TxtJournalSetAside) + " [" +
-                     platform::Utf8ToCp1251(summary.SetAsidePath) + "]");
+    SendLogLine(log, Text(language, TxtJournalSetAside) + " [" +
+                         platform::Utf8ToCp1251(summary.SetAsidePath) + "]");
   std::vector<std::uint64_t> open;
   for (const JournalRun& run : journal.Runs()) {
     if (run.End == RunEnd::Open)
@@ -267,7 +268,7 @@ RecoverySummary RecoverRuns(Journal& journal, int language, const LogSink& log) 
     const std::size_t renamed = Settle(journal, run, summary.PutBack);
     summary.Renamed += renamed;
     ++summary.SettledRuns;
-    LogLine(log, Text(language, TxtRunSettled) + " [" + Number(renamed) + "]");
+    SendLogLine(log, Text(language, TxtRunSettled) + " [" + Number(renamed) + "]");
   }
   return summary;
 }

@@ -13,6 +13,7 @@
 namespace corvane::store {
 
 using platform::Descriptor;
+using platform::ThrowIoError;
 namespace {
 
 constexpr char kCtrlZ = 26;

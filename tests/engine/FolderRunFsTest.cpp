@@ -238,7 +238,7 @@ TEST(ProcessFolderOnDisk, RunningOutOfDescriptorsEndsTheRunAndBlamesNoFile) {
         Lines lines;
         try {
           lines = RunFolder(t.Folder(), PlainOptions(), true);
-        } catch (const IoError& e) {
+        } catch (const platform::IoError& e) {
           if (std::string(e.what()) != "I/O error 24")
             return 4;
           for (const std::string& line : lines)

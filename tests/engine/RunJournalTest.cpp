@@ -202,7 +202,7 @@ TEST(JournaledRun, NoRenameWithoutTheJournalOnDisk) {
     std::ofstream(f.JournalPath()) << "";
     fs::permissions(f.JournalPath(), fs::perms::owner_read);
     Lines lines;
-    EXPECT_THROW(RunMusic(f, journal, lines), IoError);
+    EXPECT_THROW(RunMusic(f, journal, lines), platform::IoError);
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(Names(f.music.Path()), std::set<std::string>{"a.mp3"});
     fs::remove(f.JournalPath());
@@ -217,7 +217,7 @@ TEST(JournaledRun, NoRenameWithoutTheJournalOnDisk) {
           LimitFileSize(fs::file_size(f.JournalPath()) + 10);
           try {
             UndoLastRun(journal, 1, {});
-          } catch (const IoError&) {
+          } catch (const platform::IoError&) {
             return 0;
           }
           return 1;
