@@ -138,23 +138,36 @@ bool HasLeftoverOf(const std::string& folder, const std::string& old) {
 }
 
 // Where a file system cannot refuse to replace, the rename first reserves the new name with
-// an empty file. A stop between the two leaves that empty file: it is removed when it was
-// made during the run and the pair's file is still under its old or a temporary name.
+// an empty file. A stop between the two leaves that empty file, made during the run.
+bool IsPlaceholder(int dirFd, const store::JournalPair& pair, std::int64_t started,
+                   struct stat& at) {
+  return Exists(dirFd, pair.New, at) && S_ISREG(at.st_mode) && at.st_size == 0 &&
+         at.st_mtime + 2 >= started;  // FAT keeps times in steps of two seconds
+}
+
+// The reservation goes when the pair's file is under a temporary name (the stop came inside
+// a case-only change) or, for the pair in progress (`current`), still under its old name.
 void RemovePlaceholder(int dirFd, const std::string& folder, const store::JournalPair& pair,
-                       std::int64_t started) {
+                       std::int64_t started, bool current) {
   struct stat at {
   }, before{};
-  if (!Exists(dirFd, pair.New, at) || !S_ISREG(at.st_mode) || at.st_size != 0 ||
-      at.st_mtime + 2 < started)  // FAT keeps times in steps of two seconds
+  if (!IsPlaceholder(dirFd, pair, started, at))
     return;
-  const bool atOld =
-      Exists(dirFd, pair.Old, before) && (before.st_dev != at.st_dev || before.st_ino != at.st_ino);
+  const bool atOld = current && Exists(dirFd, pair.Old, before) &&
+                     (before.st_dev != at.st_dev || before.st_ino != at.st_ino);
   if (atOld || HasLeftoverOf(folder, pair.Old))
     ::unlinkat(dirFd, pair.New.c_str(), 0);
 }
 
 // Settles one run without an end record; returns the count found renamed.
 std::size_t Settle(Journal& journal, const JournalRun& run, std::size_t& putBack) {
+  // Reservations of files under a temporary name first: on a file system that ignores case,
+  // the reserved new name also answers for the old one.
+  for (const store::JournalFolder& folder : run.Folders) {
+    const platform::Descriptor fd = OpenFolderPath(folder.Path);
+    for (std::size_t k = 0; fd.Get() >= 0 && k < folder.Pairs.size(); ++k)
+      RemovePlaceholder(fd.Get(), folder.Path, folder.Pairs[k], run.Started, false);
+  }
   // The pair in progress at the stop comes after the last one found renamed.
   std::size_t index = 0, after = 0;
   for (const store::JournalFolder& folder : run.Folders) {
@@ -172,7 +185,7 @@ std::size_t Settle(Journal& journal, const JournalRun& run, std::size_t& putBack
     const platform::Descriptor fd = OpenFolderPath(folder.Path);
     for (std::size_t k = 0; fd.Get() >= 0 && k < folder.Pairs.size(); ++k) {
       if (index + k >= after)
-        RemovePlaceholder(fd.Get(), folder.Path, folder.Pairs[k], run.Started);
+        RemovePlaceholder(fd.Get(), folder.Path, folder.Pairs[k], run.Started, true);
     }
     putBack += PutBackLeftovers(folder.Path);
     for (const store::JournalPair& pair : folder.Pairs) {

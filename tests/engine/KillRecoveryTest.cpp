@@ -12,6 +12,7 @@
 #include "engine/RunExecute.h"
 #include "engine/RunUndo.h"
 #include "tests/engine/FolderRunSupport.h"
+#include "tests/support/FuseMount.h"
 
 // A real process killed at random moments inside a journaled run, then a fresh start: every
 // file is under its old or its new name, none under a temporary one, and Undo gives every old
@@ -56,7 +57,7 @@ std::map<Bytes, std::string> ByContent(const std::string& folder) {
   std::map<Bytes, std::string> out;
   for (const auto& e : fs::directory_iterator(folder)) {
     const std::string name = e.path().filename().string();
-    EXPECT_EQ(name.find(".corvane-"), std::string::npos) << "left under a temporary name: " << name;
+    EXPECT_EQ(name.find(".corvane-"), std::string::npos) << "left under a temporary name: " << name << " size " << fs::file_size(e.path());
     if (e.is_regular_file())
       out[ReadFile(e.path())] = name;
   }
@@ -109,6 +110,13 @@ void KillAndRecover(const std::string& folder, int count, int rounds) {
 TEST(KillAndRecover, LocalFolder) {
   TempDir music;
   KillAndRecover(music.Folder(), 400, 12);
+}
+
+// exFAT ignores case: every other rename goes through a temporary name.
+TEST(KillAndRecover, CaseInsensitiveFolder) {
+  FuseMount mount(FuseKind::ExFat);
+  SKIP_UNLESS_MOUNTED(mount);
+  KillAndRecover(mount.Folder(), 60, 8);
 }
 
 }  // namespace
