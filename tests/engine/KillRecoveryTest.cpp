@@ -57,7 +57,7 @@ std::map<Bytes, std::string> ByContent(const std::string& folder) {
   std::map<Bytes, std::string> out;
   for (const auto& e : fs::directory_iterator(folder)) {
     const std::string name = e.path().filename().string();
-    EXPECT_EQ(name.find(".corvane-"), std::string::npos) << "left under a temporary name: " << name << " size " << fs::file_size(e.path());
+    EXPECT_EQ(name.find(".corvane-"), std::string::npos) << "left under a temporary name: " << name;
     if (e.is_regular_file())
       out[ReadFile(e.path())] = name;
   }
