@@ -1,5 +1,7 @@
 #include "engine/ReadAhead.h"
 
+#include <errno.h>
+
 #include <algorithm>
 
 #include "platform/File.h"
@@ -77,13 +79,17 @@ std::vector<TagRead> ReadAllTags(ReadPool& pool, int dirFd, const std::vector<st
   pool.ForEach(names.size(), [&](std::size_t i) {
     TagRead& r = reads[i];
     try {
-      std::unique_ptr<platform::InFile> file = platform::InFile::OpenAt(dirFd, names[i]);
+      int error = 0;
+      std::unique_ptr<platform::InFile> file = platform::InFile::OpenAt(dirFd, names[i], &error);
+      // No descriptor left is no fault of the file: it ends the run there.
+      if (!file && (error == EMFILE || error == ENFILE))
+        platform::ThrowIoError(error);
       if (!file)
         return;
       r.Tags = ReadTags(*file, options);
       file->Close();
       r.What = TagRead::State::Read;
-    } catch (const IoError& e) {
+    } catch (const platform::IoError& e) {
       r.What = TagRead::State::Failed;
       r.Failure = e.what();
     } catch (...) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/FileNaming.h"
+#include "engine/Mp3Name.h"
 #include "engine/OpenFolder.h"
 #include "engine/TextTable.h"
 #include "platform/Descriptor.h"
@@ -87,7 +88,7 @@ class Executor {
 
  private:
   const std::string& Text(TextId id) const { return corvane::Text(language_, id); }
-  void Log(std::string line) const { LogLine(log_, std::move(line)); }
+  void Log(std::string line) const { SendLogLine(log_, std::move(line)); }
 
   void End(store::RunEnd how) {
     ended_ = true;
@@ -133,12 +134,9 @@ class Executor {
         break;
     }
     const bool pair = IsPair(file);
-    std::string temporary;
-    if (pair && journal_)
-      temporary = store::TemporaryName(summary_.RunId, pairsTried_);
-    const bool renamed =
-        dirFd >= 0 && platform::RenameInFolderAt(dirFd, std::string(file.DiskName()),
-                                                 std::string(file.NewDiskName()), temporary);
+    const std::string to(file.NewDiskName());
+    const bool renamed = dirFd >= 0 && IsAllowedNewName(to) &&
+                         platform::RenameInFolderAt(dirFd, std::string(file.DiskName()), to);
     if (pair) {
       if (!renamed)
         failedPairs_.push_back(pairsTried_);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/LogLine.h"
+#include "engine/LogSink.h"
 #include "engine/RunPlan.h"
 #include "platform/IoError.h"
 #include "store/Journal.h"
@@ -23,10 +23,10 @@ struct RunControl {
 
 // The read failure that ends a run. what() is the failure's own message, as before; Path()
 // is the whole path (disk bytes) of the file that caused it.
-class RunFailure : public IoError {
+class RunFailure : public platform::IoError {
  public:
   RunFailure(const std::string& message, std::string path)
-      : IoError(message), path_(std::move(path)) {}
+      : platform::IoError(message), path_(std::move(path)) {}
   const std::string& Path() const { return path_; }
 
  private:

@@ -1,5 +1,6 @@
 #include "engine/RunPlan.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,15 +67,35 @@ class Planner {
   RunPlan Take() { return std::move(plan_); }
 
   void Plan(const std::string& folder, bool recursive, const SelectionList* selection) {
-    if (stopped_)
-      return;
-    const std::unique_ptr<platform::Directory> dir = platform::Directory::Open(folder);
-    if (!dir || !visited_.insert(dir->Id()).second)
+    Plan(Opened(platform::Directory::Open(folder, &openError_), folder), folder, recursive,
+         selection);
+  }
+
+ private:
+  // A folder that cannot be listed is passed over; one that finds no descriptor left is not
+  // the folder's fault, and ends the run there rather than leaving part of the tree undone.
+  std::unique_ptr<platform::Directory> Opened(std::unique_ptr<platform::Directory> dir,
+                                              const std::string& folder) {
+    if (!dir && (openError_ == EMFILE || openError_ == ENFILE)) {
+      plan_.Failure = PlannedFailure{"I/O error " + std::to_string(openError_), folder};
+      stopped_ = true;
+    }
+    return dir;
+  }
+
+  void Plan(std::unique_ptr<platform::Directory> dir, const std::string& folder, bool recursive,
+            const SelectionList* selection) {
+    if (stopped_ || !dir || !visited_.insert(dir->Id()).second)
       return;
     const std::size_t index = plan_.Folders.size();
     plan_.Folders.push_back({folder, platform::Utf8ToCp1251(folder), dir->Id(), 0, {}});
-    std::vector<ListedName> names =
-        selection ? Selected(*selection) : Enumerate(*dir, folder, recursive);
+    std::vector<ListedName> names;
+    if (selection) {
+      PutBackLeftovers(*dir);
+      names = Selected(*selection);
+    } else {
+      names = Enumerate(*dir, folder, recursive);
+    }
     plan_.Folders[index].SubtreeEnd = plan_.Folders.size();
     if (stopped_)
       return;  // a read failure below ended the run before this folder's files
@@ -83,7 +104,6 @@ class Planner {
     PlanFiles(index, dir->Fd(), names);
   }
 
- private:
   static std::vector<ListedName> Selected(const SelectionList& selection) {
     std::vector<ListedName> names;
     for (const SelectionItem& item : selection) {
@@ -93,15 +113,36 @@ class Planner {
     return names;
   }
 
+  // A file that an earlier run left under a temporary name goes back under its own name.
+  static void PutBackLeftovers(platform::Directory& dir) {
+    platform::DirEntry entry;
+    while (dir.Next(entry)) {
+      if (!entry.IsDirectory)
+        platform::PutBackLeftover(dir.Fd(), entry.Name);
+    }
+  }
+
   // Subfolders are planned completely, in enumeration order, before this folder's files.
   std::vector<ListedName> Enumerate(platform::Directory& dir, const std::string& folder,
                                     bool recursive) {
     std::vector<ListedName> names;
+    std::set<std::string> putBack;  // the listing may show them again under their own name
     platform::DirEntry entry;
     while (!stopped_ && dir.Next(entry)) {
+      if (!entry.IsDirectory) {
+        std::string name = platform::PutBackLeftover(dir.Fd(), entry.Name);
+        if (name != entry.Name)
+          putBack.insert(name);
+        else if (putBack.count(name) != 0)
+          continue;
+        entry.Name = std::move(name);
+      }
       if (entry.IsDirectory) {
-        if (recursive && entry.Name != "." && entry.Name != "..")
-          Plan(folder + entry.Name + "/", recursive, nullptr);
+        if (recursive && entry.Name != "." && entry.Name != "..") {
+          const std::string path = folder + entry.Name + "/";
+          Plan(Opened(platform::Directory::OpenAt(dir.Fd(), entry.Name, &openError_), path), path,
+               recursive, nullptr);
+        }
       } else if (IsMp3Name(entry.Name)) {
         names.push_back({entry.Name, platform::Utf8ToCp1251(entry.Name)});
       }
@@ -183,7 +224,7 @@ class Planner {
                                const std::string& to, FolderNames& state, bool& caseOnly) {
     if (to == from)
       return PlannedOutcome::Unchanged;
-    if (!platform::IsAllowedName(to) || (nameMax > 0 && to.size() > std::size_t(nameMax)))
+    if (!IsAllowedNewName(to) || (nameMax > 0 && to.size() > std::size_t(nameMax)))
       return PlannedOutcome::NameNotAllowed;
     if (state.Taken.count(to))
       return PlannedOutcome::SameTarget;
@@ -218,6 +259,7 @@ class Planner {
   bool stopped_ = false;
   std::set<platform::FolderId> visited_;
   std::optional<platform::Collator> collator_;
+  int openError_ = 0;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -12,6 +13,7 @@
 #include "platform/CodePage.h"
 #include "platform/Directory.h"
 #include "platform/Rename.h"
+#include "platform/TemporaryName.h"
 
 namespace corvane {
 namespace {
@@ -28,10 +30,15 @@ const JournalRun* Find(const Journal& journal, std::uint64_t id) {
   return nullptr;
 }
 
-// A run stands unless an undo of it that stands itself has ended.
+bool TookAllBack(const JournalRun& undo) {
+  return undo.End != RunEnd::Open && undo.Attempted == undo.PairCount() && undo.Failed.empty();
+}
+
+// A run stands unless an undo of it, standing itself, took every file back. After an undo
+// that left files, the run can be undone again: what went back already is then reported.
 bool Stands(const Journal& journal, const JournalRun& run) {
   for (const JournalRun& later : journal.Runs()) {
-    if (later.Kind == store::RunKind::Undo && later.UndoOf == run.Id && later.End != RunEnd::Open &&
+    if (later.Kind == store::RunKind::Undo && later.UndoOf == run.Id && TookAllBack(later) &&
         Stands(journal, later))
       return false;
   }
@@ -80,6 +87,31 @@ bool Listed(const std::string& folder, const std::string& name) {
   return false;
 }
 
+// Files of the folder left under a temporary name go back under their own; returns how many.
+std::size_t PutBackLeftovers(const std::string& folder) {
+  const std::unique_ptr<platform::Directory> dir = platform::Directory::Open(folder);
+  std::size_t count = 0;
+  platform::DirEntry entry;
+  while (dir && dir->Next(entry)) {
+    if (entry.IsDirectory)
+      continue;
+    if (platform::PutBackLeftover(dir->Fd(), entry.Name) != entry.Name) {
+      ++count;
+      continue;
+    }
+    // A stop right after the temporary name was reserved leaves it empty, the file still
+    // under its own name: the reservation goes.
+    const std::optional<platform::TemporaryName> t = platform::ParseTemporaryName(entry.Name);
+    struct stat temp {
+    }, own{};
+    if (t && t->Kind == platform::TemporaryKind::Moving && Exists(dir->Fd(), entry.Name, temp) &&
+        S_ISREG(temp.st_mode) && temp.st_size == 0 && Exists(dir->Fd(), t->Name, own) &&
+        own.st_size > 0)
+      ::unlinkat(dir->Fd(), entry.Name.c_str(), 0);
+  }
+  return count;
+}
+
 // Whether the rename of `pair` had happened when the program stopped.
 bool FoundRenamed(int dirFd, const std::string& folder, const store::JournalPair& pair) {
   struct stat at {
@@ -88,25 +120,75 @@ bool FoundRenamed(int dirFd, const std::string& folder, const store::JournalPair
     return false;
   if (!Exists(dirFd, pair.Old, before))
     return true;
-  if (at.st_dev != before.st_dev || at.st_ino != before.st_ino)
-    return false;  // the old name still holds the file; the new one holds another
+  // Both names answer: two files, or one file where case is ignored (and some FUSE drivers
+  // give it another inode number at each look). The listing tells which name it has.
   return Listed(folder, pair.New) && !Listed(folder, pair.Old);
+}
+
+// Whether the folder holds the file of `old` under a temporary name.
+bool HasLeftoverOf(const std::string& folder, const std::string& old) {
+  const std::unique_ptr<platform::Directory> dir = platform::Directory::Open(folder);
+  platform::DirEntry entry;
+  while (dir && dir->Next(entry)) {
+    const std::optional<platform::TemporaryName> t = platform::ParseTemporaryName(entry.Name);
+    if (t && t->Kind == platform::TemporaryKind::Moving && t->Name == old)
+      return true;
+  }
+  return false;
+}
+
+// Where a file system cannot refuse to replace, the rename first reserves the new name with
+// an empty file. A stop between the two leaves that empty file, made during the run.
+bool IsPlaceholder(int dirFd, const store::JournalPair& pair, std::int64_t started,
+                   struct stat& at) {
+  return Exists(dirFd, pair.New, at) && S_ISREG(at.st_mode) && at.st_size == 0 &&
+         at.st_mtime + 2 >= started;  // FAT keeps times in steps of two seconds
+}
+
+// The reservation goes when the pair's file is under a temporary name (the stop came inside
+// a case-only change) or, for the pair in progress (`current`), still under its old name.
+void RemovePlaceholder(int dirFd, const std::string& folder, const store::JournalPair& pair,
+                       std::int64_t started, bool current) {
+  struct stat at {
+  }, before{};
+  if (!IsPlaceholder(dirFd, pair, started, at))
+    return;
+  const bool atOld = current && Exists(dirFd, pair.Old, before) &&
+                     (before.st_dev != at.st_dev || before.st_ino != at.st_ino);
+  if (atOld || HasLeftoverOf(folder, pair.Old))
+    ::unlinkat(dirFd, pair.New.c_str(), 0);
 }
 
 // Settles one run without an end record; returns the count found renamed.
 std::size_t Settle(Journal& journal, const JournalRun& run, std::size_t& putBack) {
-  std::vector<std::size_t> failed;
-  std::size_t index = 0, renamed = 0;
+  // Reservations of files under a temporary name first: on a file system that ignores case,
+  // the reserved new name also answers for the old one.
+  for (const store::JournalFolder& folder : run.Folders) {
+    const platform::Descriptor fd = OpenFolderPath(folder.Path);
+    for (std::size_t k = 0; fd.Get() >= 0 && k < folder.Pairs.size(); ++k)
+      RemovePlaceholder(fd.Get(), folder.Path, folder.Pairs[k], run.Started, false);
+  }
+  // The pair in progress at the stop comes after the last one found renamed.
+  std::size_t index = 0, after = 0;
   for (const store::JournalFolder& folder : run.Folders) {
     const platform::Descriptor fd = OpenFolderPath(folder.Path);
     for (const store::JournalPair& pair : folder.Pairs) {
-      const std::string temporary = store::TemporaryName(run.Id, index);
-      struct stat st {};
-      if (fd.Get() >= 0 && Exists(fd.Get(), temporary, st)) {
-        if (platform::RenameInFolderAt(fd.Get(), temporary, pair.Old) ||
-            platform::RenameInFolderAt(fd.Get(), temporary, pair.New))
-          ++putBack;
-      }
+      ++index;
+      if (fd.Get() >= 0 && FoundRenamed(fd.Get(), folder.Path, pair))
+        after = index;
+    }
+  }
+  std::vector<std::size_t> failed;
+  std::size_t renamed = 0;
+  index = 0;
+  for (const store::JournalFolder& folder : run.Folders) {
+    const platform::Descriptor fd = OpenFolderPath(folder.Path);
+    for (std::size_t k = 0; fd.Get() >= 0 && k < folder.Pairs.size(); ++k) {
+      if (index + k >= after)
+        RemovePlaceholder(fd.Get(), folder.Path, folder.Pairs[k], run.Started, true);
+    }
+    putBack += PutBackLeftovers(folder.Path);
+    for (const store::JournalPair& pair : folder.Pairs) {
       if (fd.Get() >= 0 && FoundRenamed(fd.Get(), folder.Path, pair))
         ++renamed;
       else
@@ -151,21 +233,20 @@ UndoSummary UndoRun(Journal& journal, std::uint64_t id, int language, const LogS
     if (summary.Stopped)
       break;
     const platform::Descriptor fd = OpenFolderPath(folder.Path);
-    LogLine(log, Text(language, TxtUndoFolder) + " [" + platform::Utf8ToCp1251(folder.Path) + "]");
+    SendLogLine(log,
+                Text(language, TxtUndoFolder) + " [" + platform::Utf8ToCp1251(folder.Path) + "]");
     for (const store::JournalPair& pair : folder.Pairs) {
       if (control.Stop && control.Stop->load()) {
         summary.Stopped = true;
         break;
       }
-      const bool back =
-          fd.Get() >= 0 && platform::RenameInFolderAt(fd.Get(), pair.Old, pair.New,
-                                                      store::TemporaryName(summary.RunId, index));
+      const bool back = fd.Get() >= 0 && platform::RenameInFolderAt(fd.Get(), pair.Old, pair.New);
       if (!back)
         failed.push_back(index);
       ++(back ? summary.Undone : summary.Failed);
-      LogLine(log, Text(language, back ? TxtUndone : TxtCannotUndo) + " [" +
-                       platform::Utf8ToCp1251(pair.Old) + (back ? "]->[" : "]>[") +
-                       platform::Utf8ToCp1251(pair.New) + "]");
+      SendLogLine(log, Text(language, back ? TxtUndone : TxtCannotUndo) + " [" +
+                           platform::Utf8ToCp1251(pair.Old) + (back ? "]->[" : "]>[") +
+                           platform::Utf8ToCp1251(pair.New) + "]");
       ++index;
       if (control.Progress)
         control.Progress(index, total);
@@ -188,8 +269,8 @@ RecoverySummary RecoverRuns(Journal& journal, int language, const LogSink& log) 
   RecoverySummary summary;
   summary.SetAsidePath = journal.SetAsidePath();
   if (!summary.SetAsidePath.empty())
-    LogLine(log, Text(language, TxtJournalSetAside) + " [" +
-                     platform::Utf8ToCp1251(summary.SetAsidePath) + "]");
+    SendLogLine(log, Text(language, TxtJournalSetAside) + " [" +
+                         platform::Utf8ToCp1251(summary.SetAsidePath) + "]");
   std::vector<std::uint64_t> open;
   for (const JournalRun& run : journal.Runs()) {
     if (run.End == RunEnd::Open)
@@ -200,7 +281,7 @@ RecoverySummary RecoverRuns(Journal& journal, int language, const LogSink& log) 
     const std::size_t renamed = Settle(journal, run, summary.PutBack);
     summary.Renamed += renamed;
     ++summary.SettledRuns;
-    LogLine(log, Text(language, TxtRunSettled) + " [" + Number(renamed) + "]");
+    SendLogLine(log, Text(language, TxtRunSettled) + " [" + Number(renamed) + "]");
   }
   return summary;
 }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/LogLine.h"
+#include "engine/LogSink.h"
 #include "engine/RunExecute.h"
 #include "store/Journal.h"
 

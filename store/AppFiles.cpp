@@ -100,6 +100,7 @@ AppFiles LocateAppFiles(const std::string& exePath) {
   }
   files.SettingsPath = files.StateFolder + ChangeExtension(name, ".ini");
   files.LogPath = files.StateFolder + ChangeExtension(name, ".log");
+  files.JournalPath = files.StateFolder + ChangeExtension(name, ".journal");
   return files;
 }
 

@@ -13,6 +13,7 @@ struct AppFiles {
   std::string StateFolder;   // the folder of the settings and log files
   std::string SettingsPath;  // the executable's name with ".ini" (corvane.ini)
   std::string LogPath;       // the executable's name with ".log" (corvane.log)
+  std::string JournalPath;   // the executable's name with ".journal" (corvane.journal)
 };
 
 // The settings and log files stand beside the executable, as a copy of the program carried in

@@ -83,10 +83,6 @@ bool JournalRun::Done(std::size_t index) const {
          !std::binary_search(Failed.begin(), Failed.end(), index);
 }
 
-std::string TemporaryName(std::uint64_t runId, std::size_t index) {
-  return ".corvane-" + std::to_string(runId) + "-" + std::to_string(index) + ".tmp";
-}
-
 Journal Journal::Open(std::string path) {
   Journal journal(std::move(path));
   std::string text;
@@ -107,7 +103,7 @@ Journal Journal::Open(std::string path) {
 
 std::uint64_t Journal::Begin(JournalRun run) {
   if (blocked_)
-    ThrowIoError(EACCES);
+    platform::ThrowIoError(EACCES);
   const std::uint64_t now = static_cast<std::uint64_t>(std::time(nullptr));
   run.Id = std::max(runs_.empty() ? 1 : runs_.back().Id + 1, now);
   run.Started = static_cast<std::int64_t>(now);
@@ -135,7 +131,7 @@ bool Journal::End(std::uint64_t id, RunEnd end, std::size_t attempted,
     try {
       Write(nullptr, 0);
       return true;
-    } catch (const IoError&) {
+    } catch (const platform::IoError&) {
       return false;
     }
   }
@@ -155,7 +151,7 @@ void Journal::Write(const JournalRun* extra, std::size_t firstKept) {
   if (extra)
     text += format::RunLines(*extra);
   if (ReplaceFile(path_, text) != ReplaceResult::Replaced)
-    ThrowIoError(EACCES);
+    platform::ThrowIoError(EACCES);
   cutShort_ = false;
 }
 

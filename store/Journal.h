@@ -14,8 +14,8 @@ inline constexpr std::size_t kJournalRuns = 20;
 struct JournalPair {
   std::string Old;
   std::string New;
-  // A case-only change on a file system that ignores case moves the file through a
-  // temporary name first (see TemporaryName); recorded so that a reader sees it.
+  // A case-only change on a file system that ignores case moves the file through the
+  // temporary name "." + Old + ".corvane-move-<pid>-<n>" first; recorded so a reader knows.
   bool CaseOnly = false;
 };
 
@@ -50,9 +50,6 @@ struct JournalRun {
   // Whether pair `index` was renamed (only known once the run has its end record).
   bool Done(std::size_t index) const;
 };
-
-// The temporary name pair `index` of run `runId` goes through on a case-only change.
-std::string TemporaryName(std::uint64_t runId, std::size_t index);
 
 // The journal of the last runs, `corvane.journal` beside the settings file. One line per
 // record, readable as text, each with its own CRC-32; names are percent-encoded bytes. A new

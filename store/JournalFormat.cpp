@@ -114,17 +114,25 @@ bool ParseEnd(const std::vector<std::string_view>& f, std::vector<JournalRun>& r
   return true;
 }
 
-bool ParseRecord(std::string_view record, std::vector<JournalRun>& runs) {
+// Each run's block holds the count of pairs its R record gives.
+bool Complete(const std::vector<JournalRun>& runs, std::size_t expected) {
+  return runs.empty() || runs.back().PairCount() == expected;
+}
+
+bool ParseRecord(std::string_view record, std::vector<JournalRun>& runs, std::size_t& expected) {
   const std::vector<std::string_view> f = Fields(record);
   if (f.empty())
     return false;
   if (f[0] == "R") {
     JournalRun run;
-    const bool undo = f.size() == 5 && f[3] == "undo" && Number(f[4], run.UndoOf);
-    if (!(undo || (f.size() == 4 && f[3] == "rename")) || !Number(f[1], run.Id) ||
-        !Number(f[2], run.Started) || (!runs.empty() && run.Id <= runs.back().Id))
+    std::size_t pairs = 0;
+    const bool undo = f.size() == 6 && f[4] == "undo" && Number(f[5], run.UndoOf);
+    if (!(undo || (f.size() == 5 && f[4] == "rename")) || !Number(f[1], run.Id) ||
+        !Number(f[2], run.Started) || !Number(f[3], pairs) || !Complete(runs, expected) ||
+        (!runs.empty() && run.Id <= runs.back().Id))
       return false;
     run.Kind = undo ? RunKind::Undo : RunKind::Rename;
+    expected = pairs;
     runs.push_back(std::move(run));
     return true;
   }
@@ -145,7 +153,7 @@ bool ParseRecord(std::string_view record, std::vector<JournalRun>& runs) {
     runs.back().Folders.back().Pairs.push_back({std::move(*from), std::move(*to), f.size() == 4});
     return true;
   }
-  return f[0] == "E" && ParseEnd(f, runs);
+  return f[0] == "E" && Complete(runs, expected) && ParseEnd(f, runs);
 }
 
 }  // namespace
@@ -199,7 +207,8 @@ std::string HeaderLine() {
 
 std::string RunLines(const JournalRun& run) {
   std::string out = Line(
-      "R " + std::to_string(run.Id) + " " + std::to_string(run.Started) +
+      "R " + std::to_string(run.Id) + " " + std::to_string(run.Started) + " " +
+      std::to_string(run.PairCount()) +
       (run.Kind == RunKind::Undo ? " undo " + std::to_string(run.UndoOf) : std::string(" rename")));
   for (const JournalFolder& folder : run.Folders) {
     out += Line("D " + Encode(folder.Path));
@@ -221,6 +230,7 @@ std::string EndLine(const JournalRun& run) {
 ParseError Parse(std::string_view text, std::vector<JournalRun>& runs, bool& cutShort) {
   runs.clear();
   cutShort = false;
+  std::size_t expected = 0;
   bool header = false;
   while (!text.empty()) {
     const std::size_t newline = text.find('\n');
@@ -239,11 +249,11 @@ ParseError Parse(std::string_view text, std::vector<JournalRun>& runs, bool& cut
       if (version > kVersion)
         return ParseError::Newer;
       header = true;
-    } else if (!ParseRecord(*record, runs)) {
+    } else if (!ParseRecord(*record, runs, expected)) {
       return ParseError::Damaged;
     }
   }
-  return header ? ParseError::None : ParseError::Damaged;
+  return header && Complete(runs, expected) ? ParseError::None : ParseError::Damaged;
 }
 
 }  // namespace corvane::store::journal_format

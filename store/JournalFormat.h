@@ -9,8 +9,8 @@
 
 // The journal's text: one record a line, "<record> *<CRC-32 of the record, 8 hex digits>".
 //   corvane-journal 1                        the header, with the format's version
-//   R <id> <started> rename                  a run begins
-//   R <id> <started> undo <id of the run>    an undo begins
+//   R <id> <started> <pairs> rename          a run begins, with the count of its P records
+//   R <id> <started> <pairs> undo <run id>   an undo begins
 //   D <folder>                               the folder of the pairs that follow
 //   P <old> <new> [case]                     one rename; "case": through a temporary name
 //   E <id> <end> <attempted> <failed,...|->  the end of run <id>

@@ -28,7 +28,7 @@ class DirectoryListBox : public QListWidget {
   // The same for a folder given by its exact disk bytes: absolute and clean.
   bool SetDiskDirectory(const QByteArray& folder);
   // Disk bytes as the tree shows them: UTF-8 as it is, anything else with '?'.
-  static QString Shown(const QByteArray& diskBytes);
+  static QString ScreenName(const QByteArray& diskBytes);
   // Shows the folder last used on the root `drive` (the root itself at first); false when
   // neither can be opened. Choosing the drive already shown changes nothing.
   bool SetDrive(const QString& drive);

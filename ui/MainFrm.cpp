@@ -48,7 +48,8 @@ store::AppFiles LocateFiles(const QString& sideFolder) {
   const std::string folder =
       QFile::encodeName(QDir(sideFolder).absolutePath() + u'/').toStdString();
   const std::string base = QFile::encodeName(name).toStdString();
-  return {folder, folder, folder + base + ".ini", folder + base + ".log"};
+  return {folder, folder, folder + base + ".ini", folder + base + ".log",
+          folder + base + ".journal"};
 }
 
 }  // namespace
@@ -92,6 +93,7 @@ void TMainForm::LayOut() {
     label->adjustSize();
   FitSetupPage(*ui_);
   FitRunButtons();
+  setTabOrder(ui_->AllCheckBox, ui_->UndoBitBtn);  // Undo ends the mode row, as it stands
 
   setWindowIcon(ApplicationIcon());
   resize(kClientWidth, kClientHeight);

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/LogLine.h"
+#include "engine/LogSink.h"
 #include "engine/NamingOptions.h"
 #include "engine/TextTable.h"
 #include "store/AppFiles.h"

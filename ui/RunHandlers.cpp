@@ -8,20 +8,9 @@
 #include "ui_MainFrm.h"
 
 namespace corvane {
-namespace {
-
-// The journal stands beside the settings file, named after it.
-std::string JournalPath(const std::string& settingsPath) {
-  const auto dot = settingsPath.rfind('.');
-  const auto slash = settingsPath.rfind('/');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (hasExtension ? settingsPath.substr(0, dot) : settingsPath) + ".journal";
-}
-
-}  // namespace
 
 void TMainForm::StartWorker() {
-  worker_ = std::make_unique<RunWorker>(JournalPath(files_.SettingsPath), &stopRun_);
+  worker_ = std::make_unique<RunWorker>(files_.JournalPath, &stopRun_);
   worker_->moveToThread(&workThread_);
   connect(worker_.get(), &RunWorker::lines, this,
           [this](const LogBatch& batch) { Guard([&] { WorkLines(batch); }); });

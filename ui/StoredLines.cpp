@@ -26,7 +26,7 @@ struct Row {
 };
 
 QString FolderOf(const QByteArray& diskBytes) {
-  return DirectoryListBox::Shown(diskBytes);
+  return DirectoryListBox::ScreenName(diskBytes);
 }
 
 // As the folder tree keeps a folder: absolute, no empty, "." or ".." name, no trailing slash.

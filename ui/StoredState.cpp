@@ -35,7 +35,7 @@ void TMainForm::FormShow() {
   std::optional<std::string> readFailure;
   try {
     lines = store::ReadSettingsFile(files_.SettingsPath, store::kAllSettingsLines);
-  } catch (const IoError& failure) {
+  } catch (const platform::IoError& failure) {
     readFailure = failure.what();
   }
   if (lines)
@@ -51,7 +51,7 @@ void TMainForm::FormShow() {
   AddAuthorCheckBoxClick();
   QTimer::singleShot(0, this, &TMainForm::ShareRoom);  // once the first layout has settled
   if (readFailure)
-    throw IoError(*readFailure);
+    throw platform::IoError(*readFailure);
 }
 
 // The log is in place before an interrupted run is settled, so its line comes after.

@@ -57,6 +57,10 @@ TEST(AppFiles, AWritableFolderKeepsTheFilesBesideTheExecutable) {
     EXPECT_EQ(files.StateFolder, dir.Folder()) << row.exe;
     EXPECT_EQ(files.SettingsPath, dir.Folder() + row.ini) << row.exe;
     EXPECT_EQ(files.LogPath, dir.Folder() + row.log) << row.exe;
+    // Beside the settings file, with its name.
+    EXPECT_EQ(files.JournalPath,
+              files.SettingsPath.substr(0, files.SettingsPath.size() - 3) + "journal")
+        << row.exe;
   }
 }
 
@@ -88,6 +92,7 @@ TEST(AppFiles, AnInstalledProgramKeepsItsFilesInTheUserConfigFolder) {
     EXPECT_EQ(files.StateFolder, row.folder) << row.xdg.value_or("(unset)");
     EXPECT_EQ(files.SettingsPath, row.folder + "corvane.ini") << row.xdg.value_or("(unset)");
     EXPECT_EQ(files.LogPath, row.folder + "corvane.log") << row.xdg.value_or("(unset)");
+    EXPECT_EQ(files.JournalPath, row.folder + "corvane.journal") << row.xdg.value_or("(unset)");
   }
 
   // The folder is made on first save.

@@ -73,7 +73,7 @@ void FailureDisplayTest::messageBox() {
   });
   reader.start(10);
   if (file.isEmpty())
-    fixture.form.Guard([] { throw corvane::IoError("Read beyond end of file"); });
+    fixture.form.Guard([] { throw corvane::platform::IoError("Read beyond end of file"); });
   else
     corvane::ShowFailure(&fixture.form, "Read beyond end of file", file.toStdString());
   QCOMPARE(title, QStringLiteral("Corvane"));
@@ -90,7 +90,7 @@ void FailureDisplayTest::failureInHandlerLeavesWindowUsable() {
   corvane::TMainForm& form = fixture.form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  form.Guard([] { throw corvane::IoError("I/O error 131"); });
+  form.Guard([] { throw corvane::platform::IoError("I/O error 131"); });
   form.Guard([] { throw 42; });
   QCOMPARE(shown, QStringList({"I/O error 131.", "Unknown failure."}));
 

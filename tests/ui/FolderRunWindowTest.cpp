@@ -182,8 +182,9 @@ void FolderRunWindowTest::folderNamedInLatin1() {
                         "Файл переименован [a.mp3]->[01 - Alpha.mp3]"}));
 }
 
-// A click that reaches Process while a run goes (queued behind it), or the handler called
-// then, is refused: one run, one folder line, each file renamed once.
+// A click that reaches Process while a run goes, or the handler called then, is refused:
+// one run, one folder line, each file renamed once. The click comes as the run's first log
+// line arrives, which is inside the run on any thread.
 void FolderRunWindowTest::clickDuringRunStartsNoSecondRun() {
   FolderFixture f;
   f.Add("a.mp3", Mp3("Alpha", "Artist"));
@@ -191,25 +192,19 @@ void FolderRunWindowTest::clickDuringRunStartsNoSecondRun() {
   f.OpenMusic();
   QPushButton* process = f.Process();
   auto* log = Control<QListWidget>(f.form, "ProtoListBox");
-  bool posted = false;
+  bool clicked = false;
   const auto connection = QObject::connect(log->model(), &QAbstractItemModel::rowsInserted, [&] {
-    if (std::exchange(posted, true))
+    if (std::exchange(clicked, true))
       return;
-    const QPointF at = QRectF(process->rect()).center();
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QCoreApplication::postEvent(
-          process, new QMouseEvent(type, at, process->mapToGlobal(at), Qt::LeftButton,
-                                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                   Qt::NoModifier));
-    }
-    f.form.ProcessBitBtnClick();  // the handler itself, reached while the run goes
+    QTest::mouseClick(process, Qt::LeftButton);
+    f.form.ProcessBitBtnClick();
   });
   const int logBefore = f.LogLines().size();
   f.ClickProcess();
-  QTest::qWait(50);  // the queued click has been delivered
+  QTest::qWait(50);  // anything a second run would log has come
   QObject::disconnect(connection);
 
-  QVERIFY(posted);
+  QVERIFY(clicked);
   QCOMPARE(f.LogLines().mid(logBefore),
            QStringList({"Обработка каталога [" + f.MusicPath() + "/]",
                         "Файл переименован [a.mp3]->[01 - Alpha.mp3]"}));

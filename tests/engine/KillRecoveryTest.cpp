@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "engine/RunExecute.h"
+#include "engine/RunUndo.h"
+#include "tests/engine/FolderRunSupport.h"
+#include "tests/support/FuseMount.h"
+
+// A real process killed at random moments inside a journaled run, then a fresh start: every
+// file is under its old or its new name, none under a temporary one, and Undo gives every old
+// name back byte for byte.
+namespace corvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Half the files change only the case of their name; the other half get another name.
+std::map<std::string, Bytes> MakeFiles(const std::string& folder, int count) {
+  std::map<std::string, Bytes> files;
+  for (int k = 0; k < count; ++k) {
+    const std::string n = std::to_string(1000 + k);
+    const std::string name = (k % 2 ? "song" : "track") + n + ".mp3";
+    const Bytes bytes = V1File(k % 2 ? "Song" + n : "Title " + n);
+    WriteFile(folder + name, bytes);
+    files[name] = bytes;
+  }
+  return files;
+}
+
+// The run in a child process, killed after `delay` unless it has finished by then.
+void RunAndKill(const std::string& folder, const std::string& journalPath,
+                std::chrono::microseconds delay) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    store::Journal journal = store::Journal::Open(journalPath);
+    const RunPlan plan = PlanRun(folder, false, nullptr, PlainOptions());
+    ExecuteRun(plan, 1, {}, &journal);
+    ::_exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(delay);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+}
+
+std::map<Bytes, std::string> ByContent(const std::string& folder) {
+  std::map<Bytes, std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_EQ(name.find(".corvane-"), std::string::npos) << "left under a temporary name: " << name;
+    if (e.is_regular_file())
+      out[ReadFile(e.path())] = name;
+  }
+  return out;
+}
+
+void KillAndRecover(const std::string& folder, int count, int rounds) {
+  TempDir state;
+  const std::string journalPath = state.Folder() + "corvane.journal";
+  const std::map<std::string, Bytes> files = MakeFiles(folder, count);
+  // One whole run first, for the span of the random moments, then undone.
+  const auto start = Clock::now();
+  RunAndKill(folder, journalPath, std::chrono::seconds(0));  // killed at once: nothing lost
+  {
+    store::Journal journal = store::Journal::Open(journalPath);
+    RecoverRuns(journal, 1, {});
+    UndoLastRun(journal, 1, {});
+  }
+  {
+    store::Journal journal = store::Journal::Open(journalPath);
+    ExecuteRun(PlanRun(folder, false, nullptr, PlainOptions()), 1, {}, &journal);
+    UndoLastRun(journal, 1, {});
+  }
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  std::mt19937 random(12345);
+  for (int round = 0; round < rounds; ++round) {
+    const std::chrono::microseconds delay(random() % (span.count() + 1));
+    SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " us");
+    RunAndKill(folder, journalPath, delay);
+    store::Journal journal = store::Journal::Open(journalPath);
+    ASSERT_TRUE(journal.SetAsidePath().empty()) << "the journal was damaged";
+    const RecoverySummary recovered = RecoverRuns(journal, 1, {});
+    const std::map<Bytes, std::string> after = ByContent(folder);
+    ASSERT_EQ(after.size(), files.size()) << "a file is missing";
+    std::size_t renamed = 0;
+    for (const auto& [name, bytes] : files)
+      renamed += after.at(bytes) != name;
+    if (recovered.SettledRuns == 1) {
+      EXPECT_EQ(recovered.Renamed, renamed) << "the count the log gives";
+    }
+    UndoLastRun(journal, 1, {});
+    std::set<std::string> names;
+    for (const auto& [bytes, name] : ByContent(folder)) {
+      names.insert(name);
+      EXPECT_EQ(files.at(name), bytes) << name;
+    }
+    ASSERT_EQ(names.size(), files.size()) << "undo did not give every old name back";
+  }
+}
+
+TEST(KillAndRecover, LocalFolder) {
+  TempDir music;
+  KillAndRecover(music.Folder(), 400, 12);
+}
+
+// exFAT ignores case: every other rename goes through a temporary name.
+TEST(KillAndRecover, CaseInsensitiveFolder) {
+  FuseMount mount(FuseKind::ExFat);
+  SKIP_UNLESS_MOUNTED(mount);
+  KillAndRecover(mount.Folder(), 60, 8);
+}
+
+}  // namespace
+}  // namespace corvane::test

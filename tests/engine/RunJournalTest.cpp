@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/RunExecute.h"
+#include "engine/RunUndo.h"
+#include "platform/TemporaryName.h"
+#include "tests/engine/FolderRunSupport.h"
+#include "tests/store/ChildProcess.h"
+
+// Runs executed with the journal, undone, and settled after a stop inside a run.
+namespace corvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+struct Fixture {
+  TempDir music, state;
+  std::string JournalPath() const { return state.Folder() + "corvane.journal"; }
+};
+
+LogSink Collect(Lines& lines) {
+  return [&lines](const std::string& l) { lines.push_back(platform::Cp1251ToUtf8(l)); };
+}
+
+RunSummary RunMusic(const Fixture& f, store::Journal& journal, Lines& lines,
+                    const RunControl& control = {}) {
+  const RunPlan plan = PlanRun(f.music.Folder(), true, nullptr, PlainOptions());
+  return ExecuteRun(plan, 1, Collect(lines), &journal, control);
+}
+
+// Exact disk bytes, a case-only change and a subfolder, run and then undone after a restart.
+TEST(JournaledRun, UndoAfterARestartRestoresEveryNameByteForByte) {
+  Fixture f;
+  fs::create_directory(f.music.Path() / "sub");
+  const std::string odd = "\xff\xfe odd.mp3";  // not UTF-8
+  WriteFile(f.music.Path() / odd, V1File("Odd"));
+  WriteFile(f.music.Path() / "song.mp3", V1File("Song"));
+  WriteFile(f.music.Path() / "sub" / "x.mp3", V1File("Deep"));
+  WriteFile(f.music.Path() / "same.mp3", V1File("same"));
+  const std::set<std::string> top = Names(f.music.Path());
+  {
+    store::Journal journal = store::Journal::Open(f.JournalPath());
+    Lines lines;
+    const RunSummary s = RunMusic(f, journal, lines);
+    EXPECT_EQ(s.Renamed, 3u);
+    EXPECT_EQ(Names(f.music.Path()),
+              (std::set<std::string>{"Odd.mp3", "Song.mp3", "same.mp3", "sub"}));
+    ASSERT_EQ(journal.Runs().size(), 1u);
+    EXPECT_EQ(journal.Runs()[0].PairCount(), 3u);
+    EXPECT_EQ(journal.Runs()[0].End, store::RunEnd::Finished);
+  }
+  store::Journal journal = store::Journal::Open(f.JournalPath());
+  ASSERT_TRUE(CanUndo(journal));
+  Lines lines;
+  const std::optional<UndoSummary> u = UndoLastRun(journal, 1, Collect(lines));
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->Undone, 3u);
+  EXPECT_EQ(u->Failed, 0u);
+  EXPECT_EQ(Names(f.music.Path()), top);
+  EXPECT_EQ(Names(f.music.Path() / "sub"), std::set<std::string>{"x.mp3"});
+  EXPECT_EQ(ReadFile(f.music.Path() / odd), V1File("Odd"));
+  EXPECT_EQ(lines.front(), "Undo in directory [" + f.music.Folder() + "]");
+  EXPECT_EQ(lines.back(), "Rename is undone [Deep.mp3]->[x.mp3]");
+  EXPECT_FALSE(CanUndo(journal));
+  EXPECT_EQ(store::Journal::Open(f.JournalPath()).Runs().size(), 2u);
+}
+
+// A file whose new name is gone, or whose old name was taken meanwhile, stays where it is.
+TEST(JournaledRun, UndoNeverReplacesAndReportsWhatItLeaves) {
+  Fixture f;
+  for (const char* n : {"a", "b", "c"})
+    WriteFile(f.music.Path() / (std::string(n) + ".mp3"), V1File(std::string("T") + n));
+  store::Journal journal = store::Journal::Open(f.JournalPath());
+  Lines lines;
+  RunMusic(f, journal, lines);
+  fs::remove(f.music.Path() / "Ta.mp3");
+  WriteFile(f.music.Path() / "b.mp3", Audio(10));  // another file under b's old name
+  lines.clear();
+  const UndoSummary u = *UndoLastRun(journal, 1, Collect(lines));
+  EXPECT_EQ(u.Undone, 1u);
+  EXPECT_EQ(u.Failed, 2u);
+  EXPECT_EQ(Names(f.music.Path()), (std::set<std::string>{"b.mp3", "Tb.mp3", "c.mp3"}));
+  EXPECT_EQ(ReadFile(f.music.Path() / "b.mp3"), Audio(10));
+  EXPECT_EQ(ReadFile(f.music.Path() / "Tb.mp3"), V1File("Tb"));
+  const std::set<std::string> logged(lines.begin(), lines.end());
+  EXPECT_TRUE(logged.count("Cannot undo [Ta.mp3]>[a.mp3]"));
+  EXPECT_TRUE(logged.count("Cannot undo [Tb.mp3]>[b.mp3]"));
+  EXPECT_TRUE(logged.count("Rename is undone [Tc.mp3]->[c.mp3]"));
+}
+
+// Undo walks back through the runs; an undo is a run of its own that can be undone.
+TEST(JournaledRun, UndoWalksBackAndAnUndoCanBeUndone) {
+  Fixture f;
+  WriteFile(f.music.Path() / "a.mp3", V1File("A1"));
+  store::Journal journal = store::Journal::Open(f.JournalPath());
+  Lines lines;
+  const std::uint64_t first = RunMusic(f, journal, lines).RunId;
+  WriteFile(f.music.Path() / "b.mp3", V1File("B1"));
+  const std::uint64_t second = RunMusic(f, journal, lines).RunId;  // A1.mp3 unchanged, b renamed
+  EXPECT_EQ(LastUndoableRun(journal), second);
+  const UndoSummary u2 = *UndoLastRun(journal, 1, Collect(lines));
+  EXPECT_EQ(u2.UndoneRun, second);
+  EXPECT_EQ(Names(f.music.Path()), (std::set<std::string>{"A1.mp3", "b.mp3"}));
+  EXPECT_EQ(LastUndoableRun(journal), first);
+  UndoLastRun(journal, 1, Collect(lines));
+  EXPECT_EQ(Names(f.music.Path()), (std::set<std::string>{"a.mp3", "b.mp3"}));
+  EXPECT_FALSE(UndoLastRun(journal, 1, Collect(lines)));
+  UndoRun(journal, u2.RunId, 1, Collect(lines));  // takes the undo of the second run back
+  EXPECT_EQ(Names(f.music.Path()), (std::set<std::string>{"a.mp3", "B1.mp3"}));
+  EXPECT_EQ(LastUndoableRun(journal), second);
+  EXPECT_THROW(UndoRun(journal, 12345, 1, Collect(lines)), std::invalid_argument);
+}
+
+TEST(JournaledRun, StopsBetweenFilesReportsProgressAndRecordsTheStop) {
+  Fixture f;
+  for (int k = 1; k <= 5; ++k)
+    WriteFile(f.music.Path() / ("f" + std::to_string(k) + ".mp3"), V1File("T" + std::to_string(k)));
+  store::Journal journal = store::Journal::Open(f.JournalPath());
+  std::atomic<bool> stop{false};
+  std::vector<std::pair<std::size_t, std::size_t>> progress;
+  RunControl control;
+  control.Progress = [&](std::size_t done, std::size_t planned) {
+    progress.push_back({done, planned});
+    stop = done == 2;
+  };
+  control.Stop = &stop;
+  Lines lines;
+  const RunSummary s = RunMusic(f, journal, lines, control);
+  EXPECT_TRUE(s.Stopped);
+  EXPECT_EQ(s.Done, 2u);
+  EXPECT_EQ(progress, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 5}, {2, 5}}));
+  EXPECT_EQ(lines.size(), 3u);
+  const store::JournalRun run = store::Journal::Open(f.JournalPath()).Runs().back();
+  EXPECT_EQ(run.End, store::RunEnd::Stopped);
+  EXPECT_EQ(run.Attempted, 2u);
+  EXPECT_EQ(run.PairCount(), 5u);
+  EXPECT_EQ(UndoLastRun(journal, 1, Collect(lines))->Undone, 2u);
+}
+
+TEST(JournaledRun, AReadFailureCarriesItsFileAndEndsTheJournaledRun) {
+  Fixture f;
+  WriteFile(f.music.Path() / "a.mp3", V1File("A"));
+  WriteFile(f.music.Path() / "x.mp3", Audio(50));
+  store::Journal journal = store::Journal::Open(f.JournalPath());
+  NamingOptions o = PlainOptions();
+  o.Numbering = true;
+  const RunPlan plan = PlanRun(f.music.Folder(), false, nullptr, o);
+  Lines lines;
+  try {
+    ExecuteRun(plan, 1, Collect(lines), &journal);
+    ADD_FAILURE() << "no failure";
+  } catch (const RunFailure& e) {
+    EXPECT_STREQ(e.what(), "I/O error 131");
+    EXPECT_EQ(e.Path(), f.music.Folder() + "x.mp3");
+  }
+  EXPECT_EQ(lines.back(), "File is renamed [a.mp3]->[01 - A.mp3]");
+  const store::JournalRun run = store::Journal::Open(f.JournalPath()).Runs().back();
+  EXPECT_EQ(run.End, store::RunEnd::Failed);
+  EXPECT_TRUE(run.Done(0));
+}
+
+// What changed between the plan and its execution decides; nothing is replaced.
+TEST(JournaledRun, AFolderChangedAfterThePlanFailsThoseRenamesOnly) {
+  Fixture f;
+  WriteFile(f.music.Path() / "a.mp3", V1File("A"));
+  WriteFile(f.music.Path() / "b.mp3", V1File("B"));
+  WriteFile(f.music.Path() / "c.mp3", V1File("C"));
+  fs::create_directory(f.music.Path() / "sub");
+  WriteFile(f.music.Path() / "sub" / "d.mp3", V1File("D"));
+  NamingOptions o = PlainOptions();
+  o.Numbering = true;
+  const RunPlan plan = PlanRun(f.music.Folder(), true, nullptr, o);
+  fs::remove(f.music.Path() / "a.mp3");
+  WriteFile(f.music.Path() / "02 - B.mp3", Audio(10));  // made by another program
+  fs::rename(f.music.Path() / "sub", f.music.Path() / "old");
+  fs::create_directory(f.music.Path() / "sub");  // another folder under the planned path
+  WriteFile(f.music.Path() / "sub" / "d.mp3", Audio(20));
+  store::Journal journal = store::Journal::Open(f.JournalPath());
+  Lines lines;
+  ExecuteRun(plan, 1, Collect(lines), &journal);
+  const std::string top = f.music.Folder();
+  EXPECT_EQ(lines,
+            (Lines{"Process directory [" + top + "]", "Process directory [" + top + "sub/]",
+                   "Cannot rename [d.mp3]>[01 - D.mp3]", "Cannot rename [a.mp3]>[01 - A.mp3]",
+                   "Cannot rename [b.mp3]>[02 - B.mp3]", "File is renamed [c.mp3]->[03 - C.mp3]"}));
+  EXPECT_EQ(ReadFile(f.music.Path() / "02 - B.mp3"), Audio(10));
+  EXPECT_EQ(ReadFile(f.music.Path() / "sub" / "d.mp3"), Audio(20));
+  EXPECT_EQ(journal.Runs().back().Failed, (std::vector<std::size_t>{0, 1, 2}));
+}
+
+// A journal that cannot be written stops the run (or the undo) before anything is renamed.
+TEST(JournaledRun, NoRenameWithoutTheJournalOnDisk) {
+  Fixture f;
+  WriteFile(f.music.Path() / "a.mp3", V1File("A"));
+  {
+    SCOPED_TRACE("journal file marked read-only");
+    store::Journal journal = store::Journal::Open(f.JournalPath());
+    std::ofstream(f.JournalPath()) << "";
+    fs::permissions(f.JournalPath(), fs::perms::owner_read);
+    Lines lines;
+    EXPECT_THROW(RunMusic(f, journal, lines), platform::IoError);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(Names(f.music.Path()), std::set<std::string>{"a.mp3"});
+    fs::remove(f.JournalPath());
+  }
+  {
+    SCOPED_TRACE("disk full while the undo is journaled");
+    store::Journal journal = store::Journal::Open(f.JournalPath());
+    Lines lines;
+    RunMusic(f, journal, lines);
+    const int code = RunInChild(
+        [&] {
+          LimitFileSize(fs::file_size(f.JournalPath()) + 10);
+          try {
+            UndoLastRun(journal, 1, {});
+          } catch (const platform::IoError&) {
+            return 0;
+          }
+          return 1;
+        },
+        false);
+    EXPECT_EQ(code, 0) << "the undo did not fail";
+    EXPECT_EQ(Names(f.music.Path()), std::set<std::string>{"A.mp3"});
+    EXPECT_TRUE(CanUndo(store::Journal::Open(f.JournalPath())));
+  }
+}
+
+// Undo where the folder is read-only: every pair reported, every file where it was.
+TEST(JournaledRun, UndoInAReadOnlyFolderReportsEveryPair) {
+  Fixture f;
+  fs::permissions(f.state.Path(), fs::perms::all);
+  WriteFile(f.music.Path() / "a.mp3", V1File("A"));
+  WriteFile(f.music.Path() / "b.mp3", V1File("B"));
+  {
+    store::Journal journal = store::Journal::Open(f.JournalPath());
+    Lines lines;
+    RunMusic(f, journal, lines);
+  }
+  fs::permissions(f.JournalPath(), fs::perms::all);
+  fs::permissions(f.music.Path(), fs::perms(0555));
+  const int code = RunInChild(
+      [&] {
+        store::Journal journal = store::Journal::Open(f.JournalPath());
+        const std::optional<UndoSummary> u = UndoLastRun(journal, 1, {});
+        return u && u->Failed == 2 && u->Undone == 0 ? 0 : 1;
+      },
+      true);
+  fs::permissions(f.music.Path(), fs::perms::all);
+  if (code == 100)
+    GTEST_SKIP() << "cannot drop to a user whom permission bits bind";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Names(f.music.Path()), (std::set<std::string>{"A.mp3", "B.mp3"}));
+  store::Journal journal = store::Journal::Open(f.JournalPath());
+  EXPECT_TRUE(CanUndo(journal)) << "a failed undo leaves the run to undo";
+}
+
+// A run stopped while a file stood under its temporary name (a case-only change on a file
+// system that ignores case) is settled at the next start, and Undo takes it back.
+TEST(JournaledRun, RecoveryPutsATemporaryNameBackAndCountsTheRenamed) {
+  Fixture f;
+  WriteFile(f.music.Path() / "one.mp3", V1File("One"));
+  WriteFile(f.music.Path() / "two.mp3", V1File("Two"));
+  WriteFile(f.music.Path() / "song.mp3", V1File("Song"));
+  {
+    store::Journal journal = store::Journal::Open(f.JournalPath());
+    store::JournalRun run;
+    run.Folders.push_back({f.music.Folder(),
+                           {{"one.mp3", "One.mp3", false},
+                            {"song.mp3", "Song.mp3", true},
+                            {"two.mp3", "Two.mp3", false}}});
+    journal.Begin(run);
+  }
+  // As the program left it: the first pair done, the second inside its case-only change.
+  fs::rename(f.music.Path() / "one.mp3", f.music.Path() / "One.mp3");
+  fs::rename(
+      f.music.Path() / "song.mp3",
+      f.music.Path() / platform::MakeTemporaryName("song.mp3", platform::TemporaryKind::Moving));
+  store::Journal journal = store::Journal::Open(f.JournalPath());
+  EXPECT_FALSE(CanUndo(journal));
+  Lines lines;
+  const RecoverySummary r = RecoverRuns(journal, 1, Collect(lines));
+  EXPECT_EQ(r.SettledRuns, 1u);
+  EXPECT_EQ(r.Renamed, 1u);
+  EXPECT_EQ(r.PutBack, 1u);
+  EXPECT_EQ(lines, Lines{"Interrupted run, files renamed [1]"});
+  EXPECT_EQ(Names(f.music.Path()), (std::set<std::string>{"One.mp3", "song.mp3", "two.mp3"}));
+  EXPECT_TRUE(RecoverRuns(journal, 1, Collect(lines)).SettledRuns == 0);
+  store::Journal again = store::Journal::Open(f.JournalPath());
+  ASSERT_TRUE(CanUndo(again));
+  EXPECT_EQ(UndoLastRun(again, 1, Collect(lines))->Undone, 1u);
+  EXPECT_EQ(Names(f.music.Path()), (std::set<std::string>{"one.mp3", "song.mp3", "two.mp3"}));
+}
+
+}  // namespace
+}  // namespace corvane::test

@@ -1,0 +1,163 @@
+#include "engine/RunPlan.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "tests/engine/FolderRunSupport.h"
+#include "tests/store/ChildProcess.h"
+
+namespace corvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using O = PlannedOutcome;
+
+NamingOptions TrackOptions() {
+  NamingOptions o = PlainOptions();
+  o.Numbering = o.TrackFromTags = o.ShortOnly = true;
+  o.TagOrder = 1;
+  return o;
+}
+
+// Every outcome in one folder, in the selection's order; the plan renames nothing.
+TEST(PlanRun, PredictsEachOutcomeAndRenamesNothing) {
+  TempDir t;
+  const fs::path p = t.Path();
+  WriteFile(p / "Hi.mp3", V1File("Hi"));
+  WriteFile(p / "a.mp3", V1File("Song"));
+  WriteFile(p / "b.mp3", Audio(300));
+  WriteFile(p / "c.mp3", V2File({TextFrame("TALB", "x")}));
+  WriteFile(p / "dlongname.mp3", V1File("X"));
+  WriteFile(p / "e.mp3", V1File("Taken"));
+  fs::create_directory(p / "Taken.mp3");  // another program's name, not a file of the run
+  WriteFile(p / "f.mp3", V1File("Song"));
+  WriteFile(p / "g.mp3", V2File({TextFrame("TIT2", "A\tB")}));
+  ASSERT_EQ(::mkfifo((p / "i.mp3").c_str(), 0644), 0);
+  WriteFile(p / "zz.mp3", Audio(50));
+  WriteFile(p / "zzz.mp3", V1File("After"));  // after the failure: not in the plan
+  const std::set<std::string> before = Names(p);
+  const struct {
+    const char* disk;
+    O outcome;
+    const char* newName;
+  } rows[] = {
+      {"Hi.mp3", O::Unchanged, "Hi.mp3"},
+      {"a.mp3", O::Renamed, "Song.mp3"},
+      {"b.mp3", O::NoTag, ""},
+      {"c.mp3", O::NothingToName, ""},
+      {"dlongname.mp3", O::TooLong, ""},
+      {"e.mp3", O::TargetTaken, "Taken.mp3"},
+      {"f.mp3", O::SameTarget, "Song.mp3"},
+      {"g.mp3", O::NameNotAllowed, "A\tB.mp3"},
+      {"i.mp3", O::CannotOpen, ""},
+      {"zz.mp3", O::ReadFailure, ""},
+  };
+  SelectionList selection;
+  for (const auto& r : rows)
+    selection.push_back({r.disk, true});
+  selection.push_back({"zzz.mp3", true});
+  NamingOptions o = PlainOptions();
+  o.ShortOnly = true;
+
+  const RunPlan plan = PlanRun(t.Folder(), false, &selection, o);
+  EXPECT_EQ(Names(p), before);
+  ASSERT_EQ(plan.Folders.size(), 1u);
+  const std::vector<PlannedFile>& files = plan.Folders[0].Files;
+  ASSERT_EQ(files.size(), std::size(rows));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(rows[i].disk);
+    EXPECT_EQ(files[i].DiskName(), rows[i].disk);
+    EXPECT_EQ(files[i].Outcome(), rows[i].outcome);
+    EXPECT_EQ(files[i].NewName(), rows[i].newName);
+    EXPECT_EQ(plan.Count(rows[i].outcome), 1u);
+  }
+  EXPECT_EQ(files[1].Title(), "Song");
+  EXPECT_TRUE(files[1].TagFound());
+  EXPECT_FALSE(files[2].TagFound());
+  EXPECT_TRUE(files[3].TagFound());
+  EXPECT_EQ(plan.FileCount, files.size());
+  ASSERT_TRUE(plan.Failure);
+  EXPECT_EQ(plan.Failure->Message, "I/O error 131");
+  EXPECT_EQ(plan.Failure->Path, t.Folder() + "zz.mp3");
+}
+
+// Names freed and taken by earlier renames of the same folder count.
+TEST(PlanRun, JudgesEachRenameAgainstTheFolderAsItWillBe) {
+  TempDir t;
+  WriteFile(t.Path() / "a.mp3", V1File("b"));
+  WriteFile(t.Path() / "b.mp3", V1File("c"));
+  const struct {
+    SelectionList order;
+    O a, b;
+  } rows[] = {
+      {{{"b.mp3", true}, {"a.mp3", true}}, O::Renamed, O::Renamed},  // b.mp3 is free by then
+      {{{"a.mp3", true}, {"b.mp3", true}}, O::TargetTaken, O::Renamed},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.order[0].DiskName);
+    const RunPlan plan = PlanRun(t.Folder(), false, &r.order, PlainOptions());
+    std::map<std::string, O> outcome;
+    for (const PlannedFile& f : plan.Folders[0].Files)
+      outcome[std::string(f.DiskName())] = f.Outcome();
+    EXPECT_EQ(outcome["a.mp3"], r.a);
+    EXPECT_EQ(outcome["b.mp3"], r.b);
+  }
+}
+
+bool SameFile(const PlannedFile& a, const PlannedFile& b) {
+  return a.DiskName() == b.DiskName() && a.Text() == b.Text() && a.Title() == b.Title() &&
+         a.Artist() == b.Artist() && a.Track() == b.Track() && a.NewName() == b.NewName() &&
+         a.NewDiskName() == b.NewDiskName() && a.TagFound() == b.TagFound() &&
+         a.Outcome() == b.Outcome() && a.CaseOnly() == b.CaseOnly();
+}
+
+// The pool's reads give the plan a sequential read gives, in a tree, with the run's order.
+TEST(PlanRun, ParallelReadsGiveTheSequentialPlan) {
+  TempDir t;
+  for (const char* sub : {"", "one/", "one/deep/", "two/"}) {
+    fs::create_directories(t.Path() / sub);
+    for (int k = 0; k < 60; ++k) {
+      const std::string n = std::to_string(k);
+      WriteFile(t.Path() / (std::string(sub) + "f" + n + ".mp3"),
+                k % 7 == 3 ? Audio(300) : Mp3("T" + n, "A", k % 5 ? n : ""));
+    }
+  }
+  NamingOptions o = TrackOptions();
+  o.ShortOnly = false;
+  o.AddAuthor = true;
+  const RunPlan one = PlanRun(t.Folder(), true, nullptr, o, 1);
+  for (std::size_t threads : {2, 16}) {
+    SCOPED_TRACE(threads);
+    const RunPlan many = PlanRun(t.Folder(), true, nullptr, o, threads);
+    ASSERT_EQ(many.Folders.size(), one.Folders.size());
+    EXPECT_EQ(many.Counts, one.Counts);
+    for (std::size_t i = 0; i < one.Folders.size(); ++i) {
+      EXPECT_EQ(many.Folders[i].Path, one.Folders[i].Path);
+      EXPECT_EQ(many.Folders[i].SubtreeEnd, one.Folders[i].SubtreeEnd);
+      ASSERT_EQ(many.Folders[i].Files.size(), one.Folders[i].Files.size());
+      for (std::size_t k = 0; k < one.Folders[i].Files.size(); ++k)
+        EXPECT_TRUE(SameFile(many.Folders[i].Files[k], one.Folders[i].Files[k])) << i << " " << k;
+    }
+  }
+  // Folders start in the run's order, and their files come after those of their subfolders.
+  std::vector<std::string> started, filesOf;
+  for (const PlannedFolder& f : one.Folders)
+    started.push_back(f.Path.substr(t.Folder().size()));
+  for (std::size_t i : FileOrder(one))
+    filesOf.push_back(one.Folders[i].Path.substr(t.Folder().size()));
+  ASSERT_EQ(started.size(), 4u);
+  EXPECT_EQ(started[0], "");
+  EXPECT_EQ(filesOf.back(), "");
+  const auto at = [&](const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) - v.begin();
+  };
+  EXPECT_LT(at(started, "one/"), at(started, "one/deep/"));
+  EXPECT_LT(at(filesOf, "one/deep/"), at(filesOf, "one/"));
+}
+
+}  // namespace
+}  // namespace corvane::test
