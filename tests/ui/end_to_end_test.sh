@@ -22,15 +22,24 @@ mp3() {
   } >"$1"
 }
 
+# The files have their names before the run has ended on the worker thread, and the mode
+# boxes take keys again only once it has: waits until the journal's last record is a run's end
+# record, then for the window to hear of it.
+wait_for_run_end() {
+  for _ in $(seq 400); do
+    [[ $(tail -n1 "$work/corvane.journal" 2>/dev/null) == "E "* ]] && sleep 1 && return 0
+    sleep 0.05
+  done
+  fail "the run did not end"
+}
+
 # Waits until `ls -R` of the music folder matches the pattern (extended regex, whole listing
 # joined by '|').
 wait_for_files() {
   local listing=""
   for _ in $(seq 200); do
     listing=$(cd "$work/Music" && find . -type f | sed 's|^\./||' | sort | paste -sd'|')
-    # The files have their names before the run has ended on the worker thread; the mode
-    # boxes take keys again only once it has, so give it room.
-    [[ $listing =~ ^($1)$ ]] && sleep 1 && return 0
+    [[ $listing =~ ^($1)$ ]] && wait_for_run_end && return 0
     sleep 0.05
   done
   fail "files are '$listing', expected '$1'"
@@ -55,7 +64,7 @@ for _ in $(seq 200); do
   sleep 0.1
 done
 [ -n "$window" ] || fail "no window titled 'Corvane 2.1' appeared"
-sleep 1  # the start-up scan and the first activation, with room for a loaded machine
+sleep 2  # the start-up scans and the first activation, with room for a loaded machine
 key() { xdotool key --window "$window" "$@"; sleep 0.2; }
 
 # List mode (no settings yet): a click makes the first file current, space checks it, Alt+О
@@ -76,5 +85,22 @@ key alt+Cyrillic_er
 key alt+Cyrillic_o
 wait_for_files '0[12] - Alpha\.mp3\|0[12] - Beta\.mp3\|sub/01 - Gamma\.mp3'
 
+# Alt+Е (Отменить): the last run is undone, the subfolder's file has its old name again.
+key alt+Cyrillic_ie
+wait_for_files '0[12] - Alpha\.mp3\|0[12] - Beta\.mp3\|sub/c\.mp3'
+
+# Alt+С (Просмотр): the plan in its own window; Alt+О there runs exactly that plan.
+key alt+Cyrillic_es
+preview=""
+for _ in $(seq 100); do
+  # xdotool's name search takes no Cyrillic here: the preview is the other visible window.
+  preview=$(xdotool search --onlyvisible --name . 2>/dev/null | grep -vx "$window" | head -n1) || true
+  [ -n "$preview" ] && break
+  sleep 0.1
+done
+[ -n "$preview" ] || fail "no preview window"
+xdotool key --window "$preview" alt+Cyrillic_o
+wait_for_files '0[12] - Alpha\.mp3\|0[12] - Beta\.mp3\|sub/01 - Gamma\.mp3'
+
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
-echo "three runs driven by keyboard and mouse renamed the files"
+echo "three runs, an undo and a run from the preview, driven by keyboard and mouse"
