@@ -73,12 +73,12 @@ void AddMany(const std::filesystem::path& music, int count) {
 }
 
 // Runs `act` once, as soon as the status bar shows that the run has done a file.
-void AtFirstProgress(TMainForm& form, std::function<void()> act) {
+void AtFirstProgress(TMainForm& form, std::function<void(const QString& progress)> act) {
   auto* bar = Control<QStatusBar>(form, "StatusBar");
   auto done = std::make_shared<bool>(false);
   QObject::connect(bar, &QStatusBar::messageChanged, bar, [=](const QString& message) {
     if (!message.isEmpty() && !message.startsWith("Файлов: 0 ") && !std::exchange(*done, true))
-      act();
+      act(message);
   });
 }
 
@@ -172,7 +172,9 @@ void RunWorkTest::abortStopsAfterTheFileInHand() {
   Ready(form, music.Path());
   QWidget* abort = Control(form, "AbortPanel");
   QMap<QString, bool> enabledInRun;
-  AtFirstProgress(form, [&] {
+  QString progress;
+  AtFirstProgress(form, [&](const QString& message) {
+    progress = message;
     for (const char* name :
          {"DirectoryListBox", "AllCheckBox", "ProcessBitBtn", "PreviewBitBtn", "UndoBitBtn"})
       enabledInRun[name] = Control(form, name)->isEnabled();
@@ -180,6 +182,9 @@ void RunWorkTest::abortStopsAfterTheFileInHand() {
     Click(abort);
   });
   AwaitWork(form, [&] { Click(Control(form, "ProcessBitBtn")); });
+  QVERIFY2(QRegularExpression("^Файлов: [1-9][0-9]* из 3000$").match(progress).hasMatch(),
+           qPrintable(progress));
+  QVERIFY(Control<QStatusBar>(form, "StatusBar")->currentMessage().isEmpty());  // run over
   QCOMPARE(enabledInRun, (QMap<QString, bool>{{"DirectoryListBox", false},
                                               {"AllCheckBox", false},
                                               {"ProcessBitBtn", false},
@@ -202,7 +207,7 @@ void RunWorkTest::closeDuringRunStopsItThenCloses() {
   TMainForm form(side.path());
   Ready(form, music.Path());
   bool openAfterClose = false;
-  AtFirstProgress(form, [&] {
+  AtFirstProgress(form, [&](const QString&) {
     form.close();
     openAfterClose = form.isVisible();
   });
