@@ -10,7 +10,8 @@ bash scripts/setup.sh
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_UI=OFF \
   -DCORVANE_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target corvane_micro_bench corvane_whole_run_bench corvane_floor
+cmake --build "$build" --target corvane_micro_bench corvane_whole_run_bench corvane_journal_bench \
+  corvane_floor
 
 dir="${TMPDIR:-/tmp}"
 args=("$@")
@@ -26,3 +27,5 @@ echo
 "$build/corvane_micro_bench"
 echo
 "$build/corvane_whole_run_bench" "$@"
+echo
+"$build/corvane_journal_bench" "$@"

@@ -73,31 +73,27 @@ void ReadPool::ForEach(std::size_t count, const std::function<void(std::size_t)>
   count_ = next_ = 0;
 }
 
-std::vector<TagRead> ReadAllTags(ReadPool& pool, int dirFd, const std::vector<std::string>& names,
-                                 const NamingOptions& options) {
-  std::vector<TagRead> reads(names.size());
-  pool.ForEach(names.size(), [&](std::size_t i) {
-    TagRead& r = reads[i];
-    try {
-      int error = 0;
-      std::unique_ptr<platform::InFile> file = platform::InFile::OpenAt(dirFd, names[i], &error);
-      // No descriptor left is no fault of the file: it ends the run there.
-      if (!file && (error == EMFILE || error == ENFILE))
-        platform::ThrowIoError(error);
-      if (!file)
-        return;
-      r.Tags = ReadTags(*file, options);
-      file->Close();
-      r.What = TagRead::State::Read;
-    } catch (const platform::IoError& e) {
-      r.What = TagRead::State::Failed;
-      r.Failure = e.what();
-    } catch (...) {
-      r.What = TagRead::State::Failed;
-      r.Other = std::current_exception();
-    }
-  });
-  return reads;
+TagRead ReadOneTag(int dirFd, const std::string& name, const NamingOptions& options) {
+  TagRead r;
+  try {
+    int error = 0;
+    std::unique_ptr<platform::InFile> file = platform::InFile::OpenAt(dirFd, name, &error);
+    // No descriptor left is no fault of the file: it ends the run there.
+    if (!file && (error == EMFILE || error == ENFILE))
+      platform::ThrowIoError(error);
+    if (!file)
+      return r;
+    r.Tags = ReadTags(*file, options);
+    file->Close();
+    r.What = TagRead::State::Read;
+  } catch (const platform::IoError& e) {
+    r.What = TagRead::State::Failed;
+    r.Failure = e.what();
+  } catch (...) {
+    r.What = TagRead::State::Failed;
+    r.Other = std::current_exception();
+  }
+  return r;
 }
 
 }  // namespace corvane

@@ -53,8 +53,7 @@ struct TagRead {
   std::exception_ptr Other;  // any other failure, thrown again by the planner
 };
 
-// Reads the tags of `names` inside the open folder `dirFd`, on the pool; results in order.
-std::vector<TagRead> ReadAllTags(ReadPool& pool, int dirFd, const std::vector<std::string>& names,
-                                 const NamingOptions& options);
+// Reads the tags of `name` inside the open folder `dirFd`; never throws.
+TagRead ReadOneTag(int dirFd, const std::string& name, const NamingOptions& options);
 
 }  // namespace corvane

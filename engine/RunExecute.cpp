@@ -22,18 +22,18 @@ bool IsPair(const PlannedFile& file) {
   return TriesRename(file.Outcome()) && file.NewDiskName() != file.DiskName();
 }
 
-store::JournalRun JournalOf(const RunPlan& plan) {
-  store::JournalRun run;
+store::JournalWriter JournalOf(const RunPlan& plan) {
+  store::JournalWriter run;
   for (std::size_t i : FileOrder(plan)) {
     const PlannedFolder& folder = plan.Folders[i];
-    store::JournalFolder entry{folder.Path, {}};
+    bool named = false;
     for (const PlannedFile& file : folder.Files) {
-      if (IsPair(file))
-        entry.Pairs.push_back(
-            {std::string(file.DiskName()), std::string(file.NewDiskName()), file.CaseOnly()});
+      if (!IsPair(file))
+        continue;
+      if (!std::exchange(named, true))
+        run.Folder(folder.Path);
+      run.Pair(file.DiskName(), file.NewDiskName(), file.CaseOnly());
     }
-    if (!entry.Pairs.empty())
-      run.Folders.push_back(std::move(entry));
   }
   return run;
 }

@@ -20,9 +20,14 @@
 namespace corvane {
 
 PlannedFile::PlannedFile(const Fields& f, bool tagFound, PlannedOutcome outcome, bool caseOnly)
-    : tagFound_(tagFound), caseOnly_(caseOnly), outcome_(outcome) {
-  const std::string_view parts[] = {f.DiskName, f.Text,    f.Title,      f.Artist,
-                                    f.Track,    f.NewName, f.NewDiskName};
+    : tagFound_(tagFound),
+      caseOnly_(caseOnly),
+      textSame_(f.Text == f.DiskName),
+      newSame_(f.NewName == f.NewDiskName),
+      outcome_(outcome) {
+  const std::string_view parts[] = {
+      f.DiskName, textSame_ ? std::string_view() : f.Text,   f.Title,      f.Artist,
+      f.Track,    newSame_ ? std::string_view() : f.NewName, f.NewDiskName};
   std::size_t size = 0;
   for (std::string_view p : parts)
     size += p.size();
@@ -164,35 +169,67 @@ class Planner {
     return sorted;
   }
 
+  // What the folder holds under a file's new name now, before earlier renames are counted.
+  enum class Target : std::uint8_t { Free, SameFile, Taken, NameTooLong };
+
+  // One file's share of the plan that needs no other file: read, named, its target looked up.
+  struct Prepared {
+    TagRead Read;
+    FileNaming Naming;
+    bool Found = false;
+    Target Where = Target::Free;
+  };
+
+  static Target LookUp(int dirFd, const std::string& from, const std::string& to) {
+    struct stat target {
+    }, source{};
+    if (::fstatat(dirFd, to.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0)
+      return errno == ENAMETOOLONG ? Target::NameTooLong : Target::Free;
+    if (::fstatat(dirFd, from.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0 ||
+        source.st_dev != target.st_dev || source.st_ino != target.st_ino)
+      return Target::Taken;
+    return Target::SameFile;
+  }
+
   void PlanFiles(std::size_t index, int dirFd, const std::vector<ListedName>& names) {
-    std::vector<std::string> disk;
-    disk.reserve(names.size());
-    for (const ListedName& n : names)
-      disk.push_back(n.Disk);
-    std::vector<TagRead> reads = ReadAllTags(pool_, dirFd, disk, options_);
-    const long nameMax = ::fpathconf(dirFd, _PC_NAME_MAX);
     PlannedFolder& folder = plan_.Folders[index];
+    std::vector<Prepared> prepared(names.size());
+    pool_.ForEach(names.size(), [&](std::size_t k) {
+      Prepared& p = prepared[k];
+      p.Read = ReadOneTag(dirFd, names[k].Disk, options_);
+      if (p.Read.What != TagRead::State::Read)
+        return;
+      p.Found = p.Read.Tags.Found;
+      try {
+        p.Naming = NameFile(names[k].Text, std::move(p.Read.Tags), folder.Text, k + 1, names.size(),
+                            options_);
+      } catch (...) {
+        p.Read.Other = std::current_exception();
+        return;
+      }
+      if (p.Naming.What == FileNaming::Kind::Named && p.Naming.NewDisk != names[k].Disk)
+        p.Where = LookUp(dirFd, names[k].Disk, p.Naming.NewDisk);
+    });
+    const long nameMax = ::fpathconf(dirFd, _PC_NAME_MAX);
     folder.Files.reserve(names.size());
     FolderNames state;
     for (std::size_t k = 0; k < names.size(); ++k) {
       const ListedName& name = names[k];
-      TagRead& read = reads[k];
-      if (read.Other)
-        std::rethrow_exception(read.Other);
+      Prepared& p = prepared[k];
+      if (p.Read.Other)
+        std::rethrow_exception(p.Read.Other);
       PlannedFile::Fields fields{name.Disk, name.Text, {}, {}, {}, {}, {}};
-      if (read.What == TagRead::State::Failed) {
+      if (p.Read.What == TagRead::State::Failed) {
         Add(folder, PlannedFile(fields, false, PlannedOutcome::ReadFailure));
-        plan_.Failure = PlannedFailure{read.Failure, folder.Path + name.Disk};
+        plan_.Failure = PlannedFailure{p.Read.Failure, folder.Path + name.Disk};
         stopped_ = true;
         return;
       }
-      if (read.What == TagRead::State::CannotOpen) {
+      if (p.Read.What == TagRead::State::CannotOpen) {
         Add(folder, PlannedFile(fields, false, PlannedOutcome::CannotOpen));
         continue;
       }
-      const bool found = read.Tags.Found;
-      const FileNaming naming =
-          NameFile(name.Text, std::move(read.Tags), folder.Text, k + 1, names.size(), options_);
+      const FileNaming& naming = p.Naming;
       fields.Title = naming.Tags.Title;
       fields.Artist = naming.Tags.Artist;
       fields.Track = naming.Tags.Track;
@@ -200,19 +237,19 @@ class Planner {
       fields.NewDiskName = naming.NewDisk;
       switch (naming.What) {
         case FileNaming::Kind::NoTag:
-          Add(folder, PlannedFile(fields, found, PlannedOutcome::NoTag));
+          Add(folder, PlannedFile(fields, p.Found, PlannedOutcome::NoTag));
           break;
         case FileNaming::Kind::NothingToName:
-          Add(folder, PlannedFile(fields, found, PlannedOutcome::NothingToName));
+          Add(folder, PlannedFile(fields, p.Found, PlannedOutcome::NothingToName));
           break;
         case FileNaming::Kind::TooLong:
-          Add(folder, PlannedFile(fields, found, PlannedOutcome::TooLong));
+          Add(folder, PlannedFile(fields, p.Found, PlannedOutcome::TooLong));
           break;
         case FileNaming::Kind::Named: {
           bool caseOnly = false;
           const PlannedOutcome outcome =
-              Expect(dirFd, nameMax, name.Disk, naming.NewDisk, state, caseOnly);
-          Add(folder, PlannedFile(fields, found, outcome, caseOnly));
+              Expect(p.Where, nameMax, name.Disk, naming.NewDisk, state, caseOnly);
+          Add(folder, PlannedFile(fields, p.Found, outcome, caseOnly));
           break;
         }
       }
@@ -220,25 +257,19 @@ class Planner {
   }
 
   // What renaming `from` to `to` will do when this file's turn comes.
-  static PlannedOutcome Expect(int dirFd, long nameMax, const std::string& from,
+  static PlannedOutcome Expect(Target where, long nameMax, const std::string& from,
                                const std::string& to, FolderNames& state, bool& caseOnly) {
     if (to == from)
       return PlannedOutcome::Unchanged;
-    if (!IsAllowedNewName(to) || (nameMax > 0 && to.size() > std::size_t(nameMax)))
+    if (!IsAllowedNewName(to) || (nameMax > 0 && to.size() > std::size_t(nameMax)) ||
+        where == Target::NameTooLong)
       return PlannedOutcome::NameNotAllowed;
     if (state.Taken.count(to))
       return PlannedOutcome::SameTarget;
     if (!state.Freed.count(to)) {
-      struct stat target {
-      }, source{};
-      if (::fstatat(dirFd, to.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (::fstatat(dirFd, from.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0 ||
-            source.st_dev != target.st_dev || source.st_ino != target.st_ino)
-          return PlannedOutcome::TargetTaken;
-        caseOnly = true;
-      } else if (errno == ENAMETOOLONG) {
-        return PlannedOutcome::NameNotAllowed;
-      }
+      if (where == Target::Taken)
+        return PlannedOutcome::TargetTaken;
+      caseOnly = where == Target::SameFile;
     }
     state.Freed.erase(to);
     state.Taken.insert(to);

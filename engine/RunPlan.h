@@ -53,11 +53,11 @@ class PlannedFile {
   PlannedFile(const Fields& fields, bool tagFound, PlannedOutcome outcome, bool caseOnly = false);
 
   std::string_view DiskName() const { return Field(0); }
-  std::string_view Text() const { return Field(1); }
+  std::string_view Text() const { return textSame_ ? DiskName() : Field(1); }
   std::string_view Title() const { return Field(2); }
   std::string_view Artist() const { return Field(3); }
   std::string_view Track() const { return Field(4); }
-  std::string_view NewName() const { return Field(5); }
+  std::string_view NewName() const { return newSame_ ? NewDiskName() : Field(5); }
   std::string_view NewDiskName() const { return Field(6); }
   bool TagFound() const { return tagFound_; }
   PlannedOutcome Outcome() const { return outcome_; }
@@ -74,6 +74,8 @@ class PlannedFile {
   std::array<std::uint32_t, 7> ends_{};
   bool tagFound_ = false;
   bool caseOnly_ = false;
+  // A name in ASCII reads the same on disk and in the log: kept once.
+  bool textSame_ = false, newSame_ = false;
   PlannedOutcome outcome_ = PlannedOutcome::CannotOpen;
 };
 

@@ -119,6 +119,10 @@ void SyncFolder(const std::string& folder) {
 }  // namespace
 
 ReplaceResult ReplaceFile(const std::string& path, std::string_view bytes) {
+  return ReplaceFile(path, std::vector<std::string_view>{bytes});
+}
+
+ReplaceResult ReplaceFile(const std::string& path, const std::vector<std::string_view>& parts) {
   const std::string target = FollowLink(path);
   struct stat old;
   const bool exists = ::stat(target.c_str(), &old) == 0;
@@ -138,7 +142,8 @@ ReplaceResult ReplaceFile(const std::string& path, std::string_view bytes) {
 
   if (exists)
     CopyMode(file.Get(), old);
-  WriteAll(file.Get(), bytes);
+  for (std::string_view bytes : parts)
+    WriteAll(file.Get(), bytes);
   if (::fsync(file.Get()) != 0)
     ThrowIoError(errno);
   file.Close();

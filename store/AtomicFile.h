@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane::store {
 
@@ -23,5 +24,8 @@ enum class ReplaceResult {
 //
 // A failure after the new file was made throws IoError, after removing the new file.
 ReplaceResult ReplaceFile(const std::string& path, std::string_view bytes);
+// The same with the new content given in parts, written one after the other, so that a large
+// file need not be put together in memory first.
+ReplaceResult ReplaceFile(const std::string& path, const std::vector<std::string_view>& parts);
 
 }  // namespace corvane::store

@@ -59,8 +59,10 @@ std::string SetAside(const std::string& path) {
   ::localtime_r(&now, &local);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   for (int n = 0; n < 100; ++n) {
-    const std::string aside =
-        name + ".damaged-" + stamp + (n ? "-" + std::to_string(n) : std::string());
+    std::string aside = name;
+    aside.append(".damaged-").append(stamp);
+    if (n > 0)
+      aside.append("-").append(std::to_string(n));
     if (platform::RenameInFolder(folder, name, aside))
       return folder + aside;
     if (errno != EEXIST)
@@ -83,6 +85,19 @@ bool JournalRun::Done(std::size_t index) const {
          !std::binary_search(Failed.begin(), Failed.end(), index);
 }
 
+void JournalWriter::Folder(std::string_view path) {
+  text_ += format::Line("D " + format::Encode(path));
+}
+
+void JournalWriter::Pair(std::string_view from, std::string_view to, bool caseOnly) {
+  std::string record = "P " + format::Encode(from);
+  record.append(" ").append(format::Encode(to));
+  if (caseOnly)
+    record.append(" case");
+  text_ += format::Line(record);
+  ++pairs_;
+}
+
 Journal Journal::Open(std::string path) {
   Journal journal(std::move(path));
   std::string text;
@@ -90,8 +105,11 @@ Journal Journal::Open(std::string path) {
   if (read == ReadResult::Missing)
     return journal;
   if (read == ReadResult::Read &&
-      format::Parse(text, journal.runs_, journal.cutShort_) == format::ParseError::None)
+      format::Parse(text, journal.runs_, journal.cutShort_) == format::ParseError::None) {
+    for (const JournalRun& run : journal.runs_)
+      journal.stored_.push_back({format::RunLines(run), "", run.PairCount(), true});
     return journal;
+  }
   journal.runs_.clear();
   journal.setAside_ = SetAside(journal.path_);
   // A journal that stays in place is not ours to overwrite.
@@ -101,31 +119,59 @@ Journal Journal::Open(std::string path) {
   return journal;
 }
 
-std::uint64_t Journal::Begin(JournalRun run) {
+const std::vector<JournalRun>& Journal::Runs() const {
+  for (std::size_t i = 0; i < runs_.size(); ++i) {
+    if (stored_[i].Loaded)
+      continue;
+    std::vector<JournalRun> parsed;
+    bool cut = false;
+    format::Parse(format::HeaderLine() + stored_[i].Head + stored_[i].Body, parsed, cut);
+    if (parsed.size() == 1)
+      runs_[i].Folders = std::move(parsed[0].Folders);
+    stored_[i].Loaded = true;
+  }
+  return runs_;
+}
+
+std::uint64_t Journal::Begin(const JournalRun& run) {
+  JournalWriter writer(run.Kind, run.UndoOf);
+  for (const JournalFolder& folder : run.Folders) {
+    writer.Folder(folder.Path);
+    for (const JournalPair& pair : folder.Pairs)
+      writer.Pair(pair.Old, pair.New, pair.CaseOnly);
+  }
+  return Begin(std::move(writer));
+}
+
+std::uint64_t Journal::Begin(JournalWriter writer) {
   if (blocked_)
     platform::ThrowIoError(EACCES);
   const std::uint64_t now = static_cast<std::uint64_t>(std::time(nullptr));
+  JournalRun run;
   run.Id = std::max(runs_.empty() ? 1 : runs_.back().Id + 1, now);
+  run.Kind = writer.kind_;
+  run.UndoOf = writer.undoOf_;
   run.Started = static_cast<std::int64_t>(now);
-  run.End = RunEnd::Open;
-  run.Attempted = 0;
-  run.Failed.clear();
+  Stored stored{"", std::move(writer.text_), writer.pairs_, false};
+  stored.Head = format::RunHead(run, stored.Pairs);
 
   const std::size_t first = runs_.size() - std::min(runs_.size(), kJournalRuns - 1);
-  Write(&run, first);
+  Write(&stored, first);
   runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(first));
+  stored_.erase(stored_.begin(), stored_.begin() + static_cast<std::ptrdiff_t>(first));
   runs_.push_back(std::move(run));
+  stored_.push_back(std::move(stored));
   return runs_.back().Id;
 }
 
 bool Journal::End(std::uint64_t id, RunEnd end, std::size_t attempted,
                   std::vector<std::size_t> failed) {
-  auto run =
+  const auto run =
       std::find_if(runs_.begin(), runs_.end(), [&](const JournalRun& r) { return r.Id == id; });
   if (run == runs_.end() || run->End != RunEnd::Open)
     return false;
   run->End = end;
-  run->Attempted = std::min(attempted, run->PairCount());
+  run->Attempted = std::min(attempted, stored_[std::size_t(run - runs_.begin())].Pairs);
   run->Failed = std::move(failed);
   if (cutShort_) {
     try {
@@ -141,16 +187,22 @@ bool Journal::End(std::uint64_t id, RunEnd end, std::size_t attempted,
   return fd.Get() >= 0 && ::write(fd.Get(), line.data(), line.size()) == ssize_t(line.size());
 }
 
-void Journal::Write(const JournalRun* extra, std::size_t firstKept) {
-  std::string text = format::HeaderLine();
+void Journal::Write(const Stored* extra, std::size_t firstKept) {
+  const std::string header = format::HeaderLine();
+  std::vector<std::string> ends;
+  ends.reserve(runs_.size());
+  std::vector<std::string_view> parts{header};
   for (std::size_t i = firstKept; i < runs_.size(); ++i) {
-    text += format::RunLines(runs_[i]);
+    parts.push_back(stored_[i].Head);
+    parts.push_back(stored_[i].Body);
     if (runs_[i].End != RunEnd::Open)
-      text += format::EndLine(runs_[i]);
+      parts.push_back(ends.emplace_back(format::EndLine(runs_[i])));
   }
-  if (extra)
-    text += format::RunLines(*extra);
-  if (ReplaceFile(path_, text) != ReplaceResult::Replaced)
+  if (extra) {
+    parts.push_back(extra->Head);
+    parts.push_back(extra->Body);
+  }
+  if (ReplaceFile(path_, parts) != ReplaceResult::Replaced)
     platform::ThrowIoError(EACCES);
   cutShort_ = false;
 }

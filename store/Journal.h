@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane::store {
@@ -51,6 +52,23 @@ struct JournalRun {
   bool Done(std::size_t index) const;
 };
 
+// The records of a new run, encoded as they are given, so that a large run is not held in
+// memory twice before it is written.
+class JournalWriter {
+ public:
+  JournalWriter(RunKind kind = RunKind::Rename, std::uint64_t undoOf = 0)
+      : kind_(kind), undoOf_(undoOf) {}
+  void Folder(std::string_view path);  // the folder of the pairs that follow
+  void Pair(std::string_view from, std::string_view to, bool caseOnly);
+
+ private:
+  friend class Journal;
+  RunKind kind_;
+  std::uint64_t undoOf_;
+  std::string text_;
+  std::size_t pairs_ = 0;
+};
+
 // The journal of the last runs, `corvane.journal` beside the settings file. One line per
 // record, readable as text, each with its own CRC-32; names are percent-encoded bytes. A new
 // run replaces the file atomically and is forced to disk before its first rename; its end
@@ -63,7 +81,7 @@ class Journal {
   static Journal Open(std::string path);
 
   const std::string& Path() const { return path_; }
-  const std::vector<JournalRun>& Runs() const { return runs_; }
+  const std::vector<JournalRun>& Runs() const;
   // Where a damaged journal was set aside at Open (empty when it was not); reported once,
   // since the file is gone from its place afterwards.
   const std::string& SetAsidePath() const { return setAside_; }
@@ -71,18 +89,27 @@ class Journal {
   // Adds `run` as the newest (its Id, Started and end fields are set here), drops runs
   // beyond the last 20, and replaces the file, synced with its folder. Returns the run's id.
   // Throws IoError when the file cannot be written; the journal on disk is then unchanged.
-  std::uint64_t Begin(JournalRun run);
+  std::uint64_t Begin(const JournalRun& run);
+  std::uint64_t Begin(JournalWriter run);
   // Records the end of run `id` (one that has none yet) in Runs() and appends it to the file.
   // False when the file could not take it; the next start then settles the run again.
   bool End(std::uint64_t id, RunEnd end, std::size_t attempted, std::vector<std::size_t> failed);
 
  private:
   explicit Journal(std::string path) : path_(std::move(path)) {}
-  // The whole journal with `extra` as its newest run, put in place of the file.
-  void Write(const JournalRun* extra, std::size_t firstKept);
+  // A run's records as the file holds them; a run begun here is read back from them only
+  // when its pairs are asked for.
+  struct Stored {
+    std::string Head, Body;
+    std::size_t Pairs = 0;
+    bool Loaded = true;
+  };
+  // The journal from run `firstKept` on, with `extra` as its newest run, in place of the file.
+  void Write(const Stored* extra, std::size_t firstKept);
 
   std::string path_;
-  std::vector<JournalRun> runs_;
+  mutable std::vector<JournalRun> runs_;
+  mutable std::vector<Stored> stored_;
   std::string setAside_;
   bool blocked_ = false;   // a damaged journal that could not be set aside is left alone
   bool cutShort_ = false;  // the file ends in a record cut short: rewrite, never append

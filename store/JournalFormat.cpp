@@ -205,11 +205,15 @@ std::string HeaderLine() {
   return Line("corvane-journal " + std::to_string(kVersion));
 }
 
-std::string RunLines(const JournalRun& run) {
-  std::string out = Line(
+std::string RunHead(const JournalRun& run, std::size_t pairs) {
+  return Line(
       "R " + std::to_string(run.Id) + " " + std::to_string(run.Started) + " " +
-      std::to_string(run.PairCount()) +
+      std::to_string(pairs) +
       (run.Kind == RunKind::Undo ? " undo " + std::to_string(run.UndoOf) : std::string(" rename")));
+}
+
+std::string RunLines(const JournalRun& run) {
+  std::string out = RunHead(run, run.PairCount());
   for (const JournalFolder& folder : run.Folders) {
     out += Line("D " + Encode(folder.Path));
     for (const JournalPair& pair : folder.Pairs)

@@ -26,7 +26,8 @@ std::optional<std::string> Decode(std::string_view text);
 // The line of one record, with its CRC and newline.
 std::string Line(std::string_view record);
 std::string HeaderLine();
-std::string RunLines(const JournalRun& run);  // R, D and P lines
+std::string RunLines(const JournalRun& run);                    // R, D and P lines
+std::string RunHead(const JournalRun& run, std::size_t pairs);  // the R line
 std::string EndLine(const JournalRun& run);
 
 enum class ParseError { None, Damaged, Newer };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QThread>
 #include <QWidget>
@@ -137,6 +138,7 @@ class TMainForm : public QWidget {
   std::string runFolder_;  // the folder tree's folder with its slash, as disk bytes
   std::atomic<bool> stopRun_{false};
   bool canUndo_ = false;
+  QPointer<QWidget> focusBeforeWork_;
   QThread workThread_;
   std::unique_ptr<RunWorker> worker_;  // lives on workThread_
   store::AppFiles files_;

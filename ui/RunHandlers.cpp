@@ -1,5 +1,6 @@
 // Process, Preview and Undo: the work goes to the worker thread; its log lines, progress and
 // end come back as queued signals, and the window reflects the one activity state meanwhile.
+#include <QApplication>
 #include <QStatusBar>
 
 #include "ui/MainFrm.h"
@@ -32,8 +33,10 @@ void TMainForm::StopWorker() noexcept {
 }
 
 // Nothing else starts until the work ends: the folder tree, the mode boxes and the three
-// buttons rest, and Abort shows.
+// buttons rest, and Abort shows. The control that has the focus gets it back at the end, so
+// the keyboard stays where the user left it rather than where resting controls sent it.
 void TMainForm::BeginWork() {
+  focusBeforeWork_ = QApplication::focusWidget();
   stopRun_ = false;
   ReflectActivity();
   ui_->AbortPanel->show();
@@ -118,6 +121,9 @@ void TMainForm::EndRun() {
   ShowNewestLogLine();
   ReflectActivity();
   CheckListBoxClick();
+  if (focusBeforeWork_ && focusBeforeWork_->isEnabled() && focusBeforeWork_->isVisible())
+    focusBeforeWork_->setFocus();
+  focusBeforeWork_ = nullptr;
   AfterBusy();
 }
 

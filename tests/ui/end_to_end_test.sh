@@ -52,6 +52,9 @@ mp3 "$work/Music/b.mp3" Beta Artist
 mp3 "$work/Music/sub/c.mp3" Gamma Artist
 
 start_xvfb
+# A Russian layout beside the US one, so xdotool finds every Cyrillic key in the keymap instead
+# of remapping a spare key for each, which the program may see only after the key itself.
+setxkbmap -layout us,ru
 
 # A Russian user's first start: Russian captions, the folder tree in ~/Music.
 (cd "$work/Music" && LANG=ru_RU.UTF-8 exec "$work/corvane" >"$work/app.log" 2>&1) &
@@ -93,8 +96,10 @@ wait_for_files '0[12] - Alpha\.mp3\|0[12] - Beta\.mp3\|sub/c\.mp3'
 key alt+Cyrillic_es
 preview=""
 for _ in $(seq 100); do
-  # xdotool's name search takes no Cyrillic here: the preview is the other visible window.
-  preview=$(xdotool search --onlyvisible --name . 2>/dev/null | grep -vx "$window" | head -n1) || true
+  # The preview is the program's other visible window (its title is Cyrillic, which
+  # xdotool's name search does not take here).
+  preview=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -vx "$window" |
+    tail -n1) || true
   [ -n "$preview" ] && break
   sleep 0.1
 done

@@ -1,0 +1,296 @@
+// The run as the window does it (plan, journal, renames) and its undo, against the floor
+// program, on fresh copies of the corpus; warm and cold cache, planning alone, peak memory and
+// the journal's size.   corvane_journal_bench [--rounds N] [--dir FOLDER]
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/Corpus.h"
+#include "bench/floor.h"
+#include "engine/ReadAhead.h"
+#include "engine/RunExecute.h"
+#include "engine/RunUndo.h"
+#include "platform/Descriptor.h"
+
+namespace fs = std::filesystem;
+using namespace corvane;
+using namespace corvane::bench;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char* kChildFlag = "--child-journaled-run";
+
+struct Shape {
+  const char* Label;
+  int Files;
+  int PerFolder;  // 0: all in one folder
+};
+
+double Seconds(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+NamingOptions BenchOptions() {
+  NamingOptions options;
+  options.Language = 1;
+  options.Numbering = true;
+  options.AddAuthor = true;
+  options.ShortOnly = false;
+  options.TagOrder = 1;
+  return options;
+}
+
+std::string Folder(const fs::path& root) {
+  return root.string() + "/";
+}
+
+// Empties the page cache, so that the next run reads from the disk; false when not allowed.
+bool DropCaches() {
+  ::sync();
+  std::ofstream drop("/proc/sys/vm/drop_caches");
+  drop << "3\n";
+  drop.flush();
+  return drop.good();
+}
+
+// Plan, journal and renames, with a log that keeps every line as the window's list does.
+double JournaledRun(const fs::path& root, const std::string& journalPath, bool recursive) {
+  std::vector<std::string> log;
+  const LogSink sink = [&log](const std::string& line) { log.push_back(line); };
+  const auto start = Clock::now();
+  store::Journal journal = store::Journal::Open(journalPath);
+  ExecuteRun(PlanRun(Folder(root), recursive, nullptr, BenchOptions()), 1, sink, &journal);
+  return Seconds(start);
+}
+
+double FloorRun(const fs::path& root, bool recursive) {
+  const auto start = Clock::now();
+  if (floor_run(root.c_str(), recursive ? 1 : 0) < 0)
+    throw std::runtime_error("floor run failed");
+  return Seconds(start);
+}
+
+void CheckAllRenamed(const fs::path& root, const char* who) {
+  if (const int left = CountUnrenamed(root); left != 0)
+    throw std::runtime_error(std::string(who) + " left " + std::to_string(left) + " files");
+}
+
+// One timed run on a fresh corpus; the corpus goes afterwards.
+double Fresh(bool engine, const Shape& shape, const fs::path& scratch, bool cold) {
+  const fs::path root = scratch / "corpus";
+  const std::string journal = (scratch / "corvane.journal").string();
+  fs::remove(journal);
+  WriteCorpus(root, shape.Files, shape.PerFolder);
+  if (cold && !DropCaches())
+    throw std::runtime_error("cannot drop the page cache (needs root)");
+  const double seconds = engine ? JournaledRun(root, journal, shape.PerFolder > 0)
+                                : FloorRun(root, shape.PerFolder > 0);
+  CheckAllRenamed(root, engine ? "the engine" : "the floor");
+  fs::remove_all(root);
+  return seconds;
+}
+
+void Compare(const Shape& shape, int rounds, const fs::path& scratch, bool cold, double limit) {
+  std::printf("\n%s: %d files%s, %s cache, %d rounds\n", shape.Label, shape.Files,
+              shape.PerFolder ? " in folders of 100" : " in one folder", cold ? "cold" : "warm",
+              rounds);
+  std::vector<double> ratios, engine, floor;
+  for (int round = 1; round <= rounds; ++round) {
+    const bool engineFirst = round % 2 == 1;  // drift in the machine favours neither
+    double e = 0, f = 0;
+    if (engineFirst) {
+      e = Fresh(true, shape, scratch, cold);
+      f = Fresh(false, shape, scratch, cold);
+    } else {
+      f = Fresh(false, shape, scratch, cold);
+      e = Fresh(true, shape, scratch, cold);
+    }
+    ratios.push_back(e / f);
+    engine.push_back(e);
+    floor.push_back(f);
+    std::printf("  round %d: journaled run %.3f s, floor %.3f s, ratio %.3f\n", round, e, f,
+                ratios.back());
+    std::fflush(stdout);
+  }
+  const double ratio = Median(ratios);
+  std::printf("  median: journaled run %.3f s, floor %.3f s, ratio %.3f (target <= %.2f: %s)\n",
+              Median(engine), Median(floor), ratio, limit, ratio <= limit ? "met" : "MISSED");
+}
+
+void PlanningAlone(const fs::path& scratch, int rounds) {
+  const fs::path root = scratch / "corpus";
+  WriteCorpus(root, 10'000, 0);
+  std::vector<double> times;
+  for (int round = 0; round <= rounds; ++round) {
+    const auto start = Clock::now();
+    const RunPlan plan = PlanRun(Folder(root), false, nullptr, BenchOptions());
+    if (round > 0)  // the first warms the cache and the collator
+      times.push_back(Seconds(start));
+    if (plan.Count(PlannedOutcome::Renamed) != 10'000)
+      throw std::runtime_error("the plan does not rename every file");
+  }
+  fs::remove_all(root);
+  const double median = Median(times);
+  std::printf(
+      "\nplanning alone (a preview), 10000 files in one folder, warm: %.3f s "
+      "(target < 0.3 s: %s)\n",
+      median, median < 0.3 ? "met" : "MISSED");
+}
+
+// The floor of an undo: the same renames back, newest first, and nothing else.
+double FloorRenamesBack(const store::JournalRun& run) {
+  const auto start = Clock::now();
+  for (auto folder = run.Folders.rbegin(); folder != run.Folders.rend(); ++folder) {
+    const platform::Descriptor fd(::open(folder->Path.c_str(), O_RDONLY | O_DIRECTORY));
+    for (auto pair = folder->Pairs.rbegin(); pair != folder->Pairs.rend(); ++pair) {
+      if (::renameat2(fd.Get(), pair->New.c_str(), fd.Get(), pair->Old.c_str(), RENAME_NOREPLACE))
+        throw std::runtime_error("floor rename failed");
+    }
+  }
+  return Seconds(start);
+}
+
+void UndoAgainstFloor(const fs::path& scratch, int rounds) {
+  std::printf("\nundo of a 10000-file run in one folder, warm, %d rounds\n", rounds);
+  const fs::path root = scratch / "corpus";
+  const std::string journalPath = (scratch / "corvane.journal").string();
+  std::vector<double> ratios;
+  for (int round = 1; round <= rounds; ++round) {
+    double times[2] = {0, 0};  // engine, floor
+    for (int k = 0; k < 2; ++k) {
+      const bool engine = (k == 0) == (round % 2 == 1);
+      fs::remove(journalPath);
+      WriteCorpus(root, 10'000, 0);
+      JournaledRun(root, journalPath, false);
+      store::Journal journal = store::Journal::Open(journalPath);
+      if (engine) {
+        const auto start = Clock::now();
+        const std::optional<UndoSummary> u = UndoLastRun(journal, 1, [](const std::string&) {});
+        times[0] = Seconds(start);
+        if (!u || u->Undone != 10'000)
+          throw std::runtime_error("undo did not take every file back");
+      } else {
+        times[1] = FloorRenamesBack(journal.Runs().back());
+      }
+      fs::remove_all(root);
+    }
+    ratios.push_back(times[0] / times[1]);
+    std::printf("  round %d: undo %.3f s, floor renames only %.3f s, ratio %.3f\n", round, times[0],
+                times[1], ratios.back());
+  }
+  const double ratio = Median(ratios);
+  std::printf("  median ratio %.3f (target <= 1.20: %s)\n", ratio, ratio <= 1.2 ? "met" : "MISSED");
+}
+
+// A journaled run of 100,000 files in folders of 100 in a fresh process: its peak memory and
+// the journal it leaves.
+void MemoryAndJournal(const fs::path& scratch) {
+  const fs::path root = scratch / "corpus";
+  const std::string journalPath = (scratch / "corvane.journal").string();
+  fs::remove(journalPath);
+  WriteCorpus(root, 100'000, 100);
+  std::fflush(nullptr);
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const char* argv[] = {self.c_str(), kChildFlag, root.c_str(), journalPath.c_str(), nullptr};
+    ::execv(self.c_str(), const_cast<char* const*>(argv));
+    std::_Exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    throw std::runtime_error("the journaled child run failed");
+  CheckAllRenamed(root, "the journaled child run");
+  const double mb = usage.ru_maxrss * 1024.0 / 1e6;
+  const double journalMb = fs::file_size(journalPath) / 1e6;
+  fs::remove_all(root);
+  std::printf(
+      "\n100000 files in folders of 100: peak memory (max RSS) %.1f MB (target < 50 MB: "
+      "%s); journal %.1f MB on disk (target < 20 MB: %s)\n",
+      mb, mb < 50 ? "met" : "MISSED", journalMb, journalMb < 20 ? "met" : "MISSED");
+}
+
+struct Args {
+  fs::path Scratch;
+  int Rounds = 5;
+};
+
+Args ParseArgs(int argc, char** argv) {
+  Args args;
+  const char* tmp = std::getenv("TMPDIR");
+  fs::path base = tmp && *tmp ? tmp : "/tmp";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+      args.Rounds = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
+      base = argv[++i];
+    else
+      throw std::runtime_error(std::string("usage: ") + argv[0] + " [--rounds N] [--dir FOLDER]");
+  }
+  args.Scratch = base / ("corvane-journal-bench-" + std::to_string(::getpid()));
+  return args;
+}
+
+void Run(const Args& args) {
+  if (!fs::create_directories(args.Scratch))
+    throw std::runtime_error("scratch folder exists already: " + args.Scratch.string());
+  struct Remove {
+    fs::path path;
+    ~Remove() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } remove{args.Scratch};
+  std::printf("journaled runs: %u cores, %zu read-ahead threads; scratch folder %s\n",
+              std::thread::hardware_concurrency(), DefaultReadThreads(), args.Scratch.c_str());
+  Fresh(true, {"warm-up", 200, 0}, args.Scratch, false);
+  Fresh(false, {"warm-up", 200, 0}, args.Scratch, false);
+  Compare({"10k", 10'000, 0}, args.Rounds, args.Scratch, false, 1.0);
+  Compare({"100k", 100'000, 100}, args.Rounds, args.Scratch, false, 1.0);
+  if (DropCaches())
+    Compare({"10k cold", 10'000, 100}, args.Rounds, args.Scratch, true, 0.6);
+  else
+    std::printf("\ncold cache: skipped, the page cache cannot be dropped here (needs root)\n");
+  PlanningAlone(args.Scratch, args.Rounds);
+  UndoAgainstFloor(args.Scratch, args.Rounds);
+  MemoryAndJournal(args.Scratch);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    if (argc == 4 && std::strcmp(argv[1], kChildFlag) == 0) {
+      JournaledRun(argv[2], argv[3], true);
+      return 0;
+    }
+    Run(ParseArgs(argc, argv));
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
