@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libicu-dev                      # collation and the Windows-1251 code page
+  zlib1g-dev                      # CRC-32 of the journal's records
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libxkbcommon-dev  # the window
   libgtest-dev libgmock-dev       # engine and store tests
   libbenchmark-dev                # benchmarks
