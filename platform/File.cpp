@@ -9,17 +9,13 @@
 
 namespace corvane::platform {
 
-std::unique_ptr<InFile> InFile::Open(const std::string& path) {
-  return OpenAt(AT_FDCWD, path);
-}
-
 std::unique_ptr<InFile> InFile::OpenAt(int dirFd, const std::string& name, int* error) {
   const auto failed = [error](int reason) {
     if (error)
       *error = reason;
     return nullptr;
   };
-  if (dirFd != AT_FDCWD && !name.empty() && name.front() == '/')
+  if (!name.empty() && name.front() == '/')
     return failed(EINVAL);
   // O_NONBLOCK keeps a FIFO named *.mp3 from hanging the run until a writer appears. It stays
   // set: reads of the regular files taken below ignore it.

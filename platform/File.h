@@ -14,9 +14,8 @@ namespace corvane::platform {
 // treat as an expected outcome. The descriptor is closed on every path.
 class InFile : public ByteSource {
  public:
-  static std::unique_ptr<InFile> Open(const std::string& path);  // path: disk bytes
-  // `name` inside the open folder `dirFd`, so the folder's path is not walked again. An
-  // absolute name, which would leave the folder, is refused.
+  // `name` (disk bytes) inside the open folder `dirFd`, so the folder's path is not walked
+  // again. An absolute name, which would leave the folder, is refused.
   // `error`, when given, receives the reason of a failure.
   static std::unique_ptr<InFile> OpenAt(int dirFd, const std::string& name, int* error = nullptr);
   ~InFile() override;

@@ -166,21 +166,6 @@ const RenameCalls& SystemRenameCalls() {
   return calls;
 }
 
-RenameResult RenameInFolder(const std::string& folder, const std::string& from,
-                            const std::string& to) {
-  return RenameInFolder(folder, from, to, SystemRenameCalls());
-}
-
-RenameResult RenameInFolder(const std::string& folder, const std::string& from,
-                            const std::string& to, const RenameCalls& calls) {
-  if (!ValidNames(from, to))
-    return {EINVAL, {}};
-  const Descriptor dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (dir.Get() < 0)
-    return {Failure(), {}};
-  return RenameInFolderAt(dir.Get(), from, to, calls);
-}
-
 RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to) {
   return RenameInFolderAt(dirFd, from, to, SystemRenameCalls());
 }

@@ -13,7 +13,7 @@
 #include "platform/Descriptor.h"
 #include "platform/IoError.h"
 #include "tests/engine/FolderRunSupport.h"
-#include "tests/store/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/CutShortMove.h"
 #include "tests/support/FuseMount.h"
 
@@ -232,13 +232,17 @@ TEST(ProcessFolderOnDisk, RunningOutOfDescriptorsEndsTheRunAndBlamesNoFile) {
   const DeepTree tree(t.Path(), "d", kDepth);
   const int code = RunInChild(
       [&] {
-        const rlimit limit{24, 24};  // fewer than the tree has levels
-        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        const rlimit few{24, limit.rlim_max};  // fewer than the tree has levels
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
           return 3;
         Lines lines;
         try {
-          lines = RunFolder(t.Folder(), PlainOptions(), true);
+          ProcessFolder(t.Folder(), true, nullptr, PlainOptions(),
+                        [&](const std::string& line) { lines.push_back(line); });
         } catch (const IoError& e) {
+          ::setrlimit(RLIMIT_NOFILE, &limit);  // the sanitizers need descriptors to look
           if (std::string(e.what()) != "I/O error 24")
             return 4;
           for (const std::string& line : lines)

@@ -12,7 +12,7 @@
 #include "store/AtomicFile.h"
 #include "store/LogFile.h"
 #include "store/SettingsFile.h"
-#include "tests/store/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Id3Fixture.h"
 
 namespace corvane::store {

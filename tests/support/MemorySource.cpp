@@ -1,4 +1,4 @@
-#include "platform/MemorySource.h"
+#include "tests/support/MemorySource.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "platform/IoError.h"
 
-namespace corvane::platform {
+namespace corvane::test {
 
 MemorySource::MemorySource(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
 
@@ -37,4 +37,4 @@ void MemorySource::Read(void* buffer, std::size_t count) {
     throw IoError("Read beyond end of file");
 }
 
-}  // namespace corvane::platform
+}  // namespace corvane::test
