@@ -1,41 +1,26 @@
 #include "store/LogFile.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <exception>
 
-#include "platform/Descriptor.h"
+#include "platform/File.h"
 #include "store/AtomicFile.h"
 
 namespace corvane::store {
 
-using platform::Descriptor;
 namespace {
 
 // The bytes up to the first NUL; nullopt on any failure.
 std::optional<std::string> ReadUpToNul(const std::string& path) {
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat st;
-  if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-    return std::nullopt;
   std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      return std::nullopt;
-    const std::string_view chunk(buffer, static_cast<std::size_t>(n));
+  const platform::FileRead read = platform::ReadInPieces(path, [&](std::string_view chunk) {
     const auto nul = chunk.find('\0');
     bytes.append(chunk.substr(0, nul));
-    if (n == 0 || nul != std::string_view::npos)
-      return bytes;
-  }
+    return nul == std::string_view::npos;
+  });
+  if (read.Result != platform::FileRead::Outcome::Read)
+    return std::nullopt;
+  return bytes;
 }
 
 }  // namespace
