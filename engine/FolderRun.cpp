@@ -28,7 +28,7 @@ struct ListedName {
 };
 
 // Texts in a log line end at a NUL, as a C string would show them.
-std::string Shown(const std::string& text) {
+std::string UpToNul(const std::string& text) {
   return text.substr(0, text.find('\0'));
 }
 
@@ -56,7 +56,7 @@ class FolderRun {
   // the folder's fault, and ends the run rather than leaving part of the tree undone.
   std::unique_ptr<platform::Directory> Opened(std::unique_ptr<platform::Directory> dir) const {
     if (!dir && OutOfDescriptors(openError_))
-      ThrowIoError(openError_);
+      platform::ThrowIoError(openError_);
     return dir;
   }
   static bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
@@ -82,7 +82,7 @@ class FolderRun {
   }
 
   const std::string& Text(TextId id) const { return corvane::Text(options_.Language, id); }
-  void Log(std::string line) const { LogLine(log_, std::move(line)); }
+  void Log(std::string line) const { SendLogLine(log_, std::move(line)); }
 
   static std::vector<ListedName> Selected(const SelectionList& selection) {
     std::vector<ListedName> names;
@@ -146,7 +146,7 @@ class FolderRun {
     int error = 0;
     std::unique_ptr<platform::InFile> file = platform::InFile::OpenAt(dirFd, name, &error);
     if (!file && OutOfDescriptors(error))
-      ThrowIoError(error);
+      platform::ThrowIoError(error);
     if (!file)
       return std::nullopt;
     TagResult tags = ReadTags(*file, options_);  // an IoError ends the run; the file closes
@@ -161,15 +161,13 @@ class FolderRun {
       Log(Text(TxtCannotOpen) + " [" + name.Text + "]");
       return;
     }
-    TagInfo& info = tags->Info;
-    if (!tags->Found) {
+    const TagInfo& info = tags->Info;
+    if (!tags->Found)  // a tag not found leaves Info empty, so no name follows
       Log("[" + name.Text + "] " + Text(TxtNoTag));
-      info = TagInfo{};
-    }
     if (info.Title.empty() && info.Artist.empty())
       return;
     if (options_.ShortOnly && name.Text.size() > info.Title.size() + 4) {
-      Log(Text(TxtTooLong) + " [" + name.Text + "]>[" + Shown(info.Title) + "]");
+      Log(Text(TxtTooLong) + " [" + name.Text + "]>[" + UpToNul(info.Title) + "]");
       return;
     }
     std::string number = options_.TrackFromTags ? TrackNumber(info.Track) : std::string();
@@ -181,7 +179,7 @@ class FolderRun {
     const bool renamed =
         IsAllowedNewName(diskName) && platform::RenameInFolderAt(dirFd, name.Disk, diskName);
     Log(Text(renamed ? TxtRenamed : TxtRenameFailed) + " [" + name.Text +
-        (renamed ? "]->[" : "]>[") + Shown(newName) + "]");
+        (renamed ? "]->[" : "]>[") + UpToNul(newName) + "]");
   }
 
   const NamingOptions& options_;

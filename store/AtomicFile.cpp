@@ -15,6 +15,7 @@
 namespace corvane::store {
 
 using platform::Descriptor;
+using platform::ThrowIoError;
 namespace {
 
 // Removes the new file unless it became the target.

@@ -8,6 +8,7 @@
 
 namespace corvane::store {
 
+using platform::ThrowIoError;
 namespace {
 
 constexpr char kCtrlZ = 26;

@@ -216,7 +216,7 @@ TEST(ProcessFolderOnDisk, RunningOutOfDescriptorsEndsTheRunAndBlamesNoFile) {
         try {
           ProcessFolder(t.Folder(), true, nullptr, PlainOptions(),
                         [&](const std::string& line) { lines.push_back(line); });
-        } catch (const IoError& e) {
+        } catch (const platform::IoError& e) {
           ::setrlimit(RLIMIT_NOFILE, &limit);  // the sanitizers need descriptors to look
           if (std::string(e.what()) != "I/O error 24")
             return 4;

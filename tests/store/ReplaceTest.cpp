@@ -35,7 +35,7 @@ const Saver kSavers[] = {
          StoredSettings s;
          s.Folder = "/a/folder/long/enough/to/pass/the/size/limit";
          return SaveSettingsFile(path, s) ? kSaved : kNotSaved;
-       } catch (const IoError&) {
+       } catch (const platform::IoError&) {
          return kThrew;
        }
      },

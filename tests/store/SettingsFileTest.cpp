@@ -76,7 +76,7 @@ TEST(SettingsFile, WhatCannotBeOpenedIsNoFile) {
 TEST(SettingsFile, ReadFailureAfterOpeningClosesTheFileAndThrows) {
   // A regular file whose first read fails (EIO): page 0 of this process is not mapped.
   const std::size_t before = test::OpenDescriptors();
-  EXPECT_THROW(ReadSettingsFile("/proc/self/mem"), IoError);
+  EXPECT_THROW(ReadSettingsFile("/proc/self/mem"), platform::IoError);
   EXPECT_EQ(test::OpenDescriptors(), before);
 }
 

@@ -20,7 +20,7 @@ std::int64_t MemorySource::Size() {
 
 void MemorySource::Seek(std::int64_t position) {
   if (position < 0)
-    throw IoError("I/O error 131");
+    throw platform::IoError("I/O error 131");
   position_ = position;
 }
 
@@ -34,7 +34,7 @@ void MemorySource::Read(void* buffer, std::size_t count) {
     position_ = static_cast<std::int64_t>(start + n);
   }
   if (n < count)
-    throw IoError("Read beyond end of file");
+    throw platform::IoError("Read beyond end of file");
 }
 
 }  // namespace corvane::test
