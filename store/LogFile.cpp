@@ -1,10 +1,8 @@
 #include "store/LogFile.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "platform/File.h"
-#include "store/AtomicFile.h"
 
 namespace corvane::store {
 
@@ -51,7 +49,8 @@ void TrimLog(std::vector<std::string>& lines) {
     lines.erase(lines.begin(), lines.end() - kLogLimit);
 }
 
-bool SaveLogFile(const std::string& path, const std::vector<std::string>& lines) {
+SaveResult SaveLogFile(const std::string& path, const std::vector<std::string>& lines,
+                       const platform::ReplaceCalls& calls) {
   std::string out;
   for (const std::string& line : lines) {
     std::string clean = line;
@@ -60,11 +59,7 @@ bool SaveLogFile(const std::string& path, const std::vector<std::string>& lines)
         ' ');
     out += clean + "\r\n";
   }
-  try {
-    return ReplaceFile(path, out) == ReplaceResult::Replaced;
-  } catch (const std::exception&) {
-    return false;
-  }
+  return platform::ReplaceFile(path, out, calls);
 }
 
 }  // namespace corvane::store

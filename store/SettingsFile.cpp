@@ -4,7 +4,6 @@
 
 #include "platform/File.h"
 #include "platform/IoError.h"
-#include "store/AtomicFile.h"
 
 namespace corvane::store {
 
@@ -183,8 +182,9 @@ std::string FormatSettings(const StoredSettings& s) {
   return out;
 }
 
-bool SaveSettingsFile(const std::string& path, const StoredSettings& settings) {
-  return ReplaceFile(path, FormatSettings(settings)) == ReplaceResult::Replaced;
+SaveResult SaveSettingsFile(const std::string& path, const StoredSettings& settings,
+                            const platform::ReplaceCalls& calls) {
+  return platform::ReplaceFile(path, FormatSettings(settings), calls);
 }
 
 }  // namespace corvane::store
