@@ -8,8 +8,9 @@
 #include "engine/TagReader.h"
 #include "platform/File.h"
 #include "platform/IoError.h"
-#include "platform/MemorySource.h"
+#include "tests/support/ByPath.h"
 #include "tests/support/Id3Fixture.h"
+#include "tests/support/MemorySource.h"
 
 namespace corvane {
 namespace {
@@ -38,7 +39,7 @@ std::string ReadFromFile(const Bytes& bytes, int tagOrder, bool trackFromTags = 
   test::TempDir dir;
   const auto path = dir.Path() / "x.mp3";
   test::WriteFile(path, bytes);
-  auto file = platform::InFile::Open(path.string());
+  auto file = test::OpenFile(path.string());
   if (!file)
     return "cannot open";
   NamingOptions options;
@@ -145,7 +146,7 @@ TEST(TagReaderTest, Id3v1Fields) {
   NamingOptions options;
   options.TrackFromTags = true;
   for (const Row& row : rows) {
-    platform::MemorySource source(row.bytes);
+    test::MemorySource source(row.bytes);
     EXPECT_EQ(Describe(source, options), row.expected) << row.name;
   }
 }
