@@ -1,5 +1,7 @@
 #include "engine/FolderRun.h"
 
+#include <errno.h>
+
 #include <optional>
 #include <set>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "platform/Collator.h"
 #include "platform/Directory.h"
 #include "platform/File.h"
+#include "platform/IoError.h"
 #include "platform/Rename.h"
 
 namespace corvane {
@@ -25,7 +28,7 @@ struct ListedName {
 };
 
 // Texts in a log line end at a NUL, as a C string would show them.
-std::string Shown(const std::string& text) {
+std::string UpToNul(const std::string& text) {
   return text.substr(0, text.find('\0'));
 }
 
@@ -45,13 +48,32 @@ class FolderRun {
   FolderRun(const NamingOptions& options, const LogSink& log) : options_(options), log_(log) {}
 
   void Process(const std::string& folder, bool recursive, const SelectionList* selection) {
-    const std::unique_ptr<platform::Directory> dir = platform::Directory::Open(folder);
+    Process(Opened(platform::Directory::Open(folder, &openError_)), folder, recursive, selection);
+  }
+
+ private:
+  // A folder that cannot be listed is passed over; one that finds no descriptor left is not
+  // the folder's fault, and ends the run rather than leaving part of the tree undone.
+  std::unique_ptr<platform::Directory> Opened(std::unique_ptr<platform::Directory> dir) const {
+    if (!dir && OutOfDescriptors(openError_))
+      platform::ThrowIoError(openError_);
+    return dir;
+  }
+  static bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+  void Process(std::unique_ptr<platform::Directory> dir, const std::string& folder, bool recursive,
+               const SelectionList* selection) {
     if (!dir || !visited_.insert(dir->Id()).second)
       return;
     const std::string folderText = platform::Utf8ToCp1251(folder);
     Log(Text(TxtFolderStarted) + " [" + folderText + "]");
-    std::vector<ListedName> names =
-        selection ? Selected(*selection) : Enumerate(*dir, folder, recursive);
+    std::vector<ListedName> names;
+    if (selection) {
+      PutBackLeftovers(*dir);
+      names = Selected(*selection);
+    } else {
+      names = Enumerate(*dir, folder, recursive);
+    }
     if (options_.Numbering)
       names = Sorted(std::move(names));
     // Files are opened and renamed through the folder's descriptor, not its whole path.
@@ -59,9 +81,8 @@ class FolderRun {
       ProcessFile(dir->Fd(), folderText, names[k], k + 1, names.size());
   }
 
- private:
   const std::string& Text(TextId id) const { return corvane::Text(options_.Language, id); }
-  void Log(std::string line) const { LogLine(log_, std::move(line)); }
+  void Log(std::string line) const { SendLogLine(log_, std::move(line)); }
 
   static std::vector<ListedName> Selected(const SelectionList& selection) {
     std::vector<ListedName> names;
@@ -72,15 +93,34 @@ class FolderRun {
     return names;
   }
 
+  // A file that an earlier run left under a temporary name goes back under its own name.
+  static void PutBackLeftovers(platform::Directory& dir) {
+    platform::DirEntry entry;
+    while (dir.Next(entry)) {
+      if (!entry.IsDirectory)
+        platform::PutBackLeftover(dir.Fd(), entry.Name);
+    }
+  }
+
   // Subfolders are processed completely, in enumeration order, before this folder's files.
   std::vector<ListedName> Enumerate(platform::Directory& dir, const std::string& folder,
                                     bool recursive) {
     std::vector<ListedName> names;
+    std::set<std::string> putBack;  // the listing may show them again under their own name
     platform::DirEntry entry;
     while (dir.Next(entry)) {
+      if (!entry.IsDirectory) {
+        std::string name = platform::PutBackLeftover(dir.Fd(), entry.Name);
+        if (name != entry.Name)
+          putBack.insert(name);
+        else if (putBack.count(name) != 0)
+          continue;
+        entry.Name = std::move(name);
+      }
       if (entry.IsDirectory) {
         if (recursive && entry.Name != "." && entry.Name != "..")
-          Process(folder + entry.Name + "/", recursive, nullptr);
+          Process(Opened(platform::Directory::OpenAt(dir.Fd(), entry.Name, &openError_)),
+                  folder + entry.Name + "/", recursive, nullptr);
       } else if (IsMp3Name(entry.Name)) {
         names.push_back({entry.Name, platform::Utf8ToCp1251(entry.Name)});
       }
@@ -103,7 +143,10 @@ class FolderRun {
   }
 
   std::optional<TagResult> ReadFileTags(int dirFd, const std::string& name) const {
-    std::unique_ptr<platform::InFile> file = platform::InFile::OpenAt(dirFd, name);
+    int error = 0;
+    std::unique_ptr<platform::InFile> file = platform::InFile::OpenAt(dirFd, name, &error);
+    if (!file && OutOfDescriptors(error))
+      platform::ThrowIoError(error);
     if (!file)
       return std::nullopt;
     TagResult tags = ReadTags(*file, options_);  // an IoError ends the run; the file closes
@@ -118,15 +161,13 @@ class FolderRun {
       Log(Text(TxtCannotOpen) + " [" + name.Text + "]");
       return;
     }
-    TagInfo& info = tags->Info;
-    if (!tags->Found) {
+    const TagInfo& info = tags->Info;
+    if (!tags->Found)  // a tag not found leaves Info empty, so no name follows
       Log("[" + name.Text + "] " + Text(TxtNoTag));
-      info = TagInfo{};
-    }
     if (info.Title.empty() && info.Artist.empty())
       return;
     if (options_.ShortOnly && name.Text.size() > info.Title.size() + 4) {
-      Log(Text(TxtTooLong) + " [" + name.Text + "]>[" + Shown(info.Title) + "]");
+      Log(Text(TxtTooLong) + " [" + name.Text + "]>[" + UpToNul(info.Title) + "]");
       return;
     }
     std::string number = options_.TrackFromTags ? TrackNumber(info.Track) : std::string();
@@ -134,16 +175,18 @@ class FolderRun {
       number = std::to_string(position);
     const std::string newName =
         BuildName(info.Title, info.Artist, folderText, number, count, options_);
+    const std::string diskName = platform::Cp1251ToUtf8(newName);
     const bool renamed =
-        platform::RenameInFolderAt(dirFd, name.Disk, platform::Cp1251ToUtf8(newName));
+        IsAllowedNewName(diskName) && platform::RenameInFolderAt(dirFd, name.Disk, diskName);
     Log(Text(renamed ? TxtRenamed : TxtRenameFailed) + " [" + name.Text +
-        (renamed ? "]->[" : "]>[") + Shown(newName) + "]");
+        (renamed ? "]->[" : "]>[") + UpToNul(newName) + "]");
   }
 
   const NamingOptions& options_;
   const LogSink& log_;
   std::set<platform::FolderId> visited_;
   std::optional<platform::Collator> collator_;
+  int openError_ = 0;
 };
 
 }  // namespace

@@ -38,6 +38,23 @@ bool IsAscii(std::string_view s) {
 
 }  // namespace
 
+const std::array<char16_t, 256>& Cp1251Characters() {
+  static const std::array<char16_t, 256> table = [] {
+    std::array<char, 256> bytes;
+    for (int i = 0; i < 256; ++i)
+      bytes[static_cast<std::size_t>(i)] = static_cast<char>(i);
+    std::array<char16_t, 256> chars{};
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter& conv = Cp1251();
+    ucnv_reset(&conv);
+    ucnv_toUChars(&conv, chars.data(), 256, bytes.data(), 256, &status);
+    if (U_FAILURE(status))
+      throw std::runtime_error("Windows-1251 conversion failed");
+    return chars;
+  }();
+  return table;
+}
+
 std::string Utf16ToCp1251(std::u16string_view utf16) {
   std::string out(utf16.size() + 1, '\0');
   UErrorCode status = U_ZERO_ERROR;

@@ -89,7 +89,7 @@ void TMainForm::FormShow() {
   std::optional<std::string> readFailure;
   try {
     lines = store::ReadSettingsFile(files_.SettingsPath);
-  } catch (const IoError& failure) {
+  } catch (const platform::IoError& failure) {
     readFailure = failure.what();
   }
   if (lines) {
@@ -104,7 +104,7 @@ void TMainForm::FormShow() {
   ShotNameCheckBoxClick();
   AddAuthorCheckBoxClick();
   if (readFailure)
-    throw IoError(*readFailure);
+    throw platform::IoError(*readFailure);
 }
 
 void TMainForm::FormActivate() {

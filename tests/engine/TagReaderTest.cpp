@@ -1,4 +1,5 @@
-// ReadTags, ReadId3v1 and ReadId3v2 over real files opened through InFile.
+// ReadTags over whole files: sizes and tag order through real files opened by InFile, the
+// ID3v1 fields from memory.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,7 +29,7 @@ std::string Describe(platform::ByteSource& source, const NamingOptions& options)
                  ? "none"
                  : "none with texts";
     return "found: " + r.Info.Title + "|" + r.Info.Artist + "|" + r.Info.Track;
-  } catch (const IoError& e) {
+  } catch (const platform::IoError& e) {
     return std::string("error: ") + e.what();
   }
 }

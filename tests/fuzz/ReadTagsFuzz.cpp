@@ -15,7 +15,7 @@ void ReadWithOrder(const std::uint8_t* data, std::size_t size, int tagOrder) {
   options.TrackFromTags = true;
   try {
     corvane::ReadTags(source, options);
-  } catch (const corvane::IoError&) {
+  } catch (const corvane::platform::IoError&) {
     // Short files fail by design.
   }
 }

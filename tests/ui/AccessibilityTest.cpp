@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "FolderProbe.h"
-#include "store/AboutInfo.h"
+#include "ui/AboutInfo.h"
 #include "ui/LinkLabel.h"
 #include "ui/UrlOpener.h"
 
