@@ -6,6 +6,7 @@
 
 #include "engine/Mp3Name.h"
 #include "engine/NameBuilder.h"
+#include "engine/NewName.h"
 #include "engine/TagReader.h"
 #include "engine/TextTable.h"
 #include "engine/Trim.h"
@@ -23,11 +24,6 @@ struct ListedName {
   std::string Disk;
   std::string Text;
 };
-
-// Texts in a log line end at a NUL, as a C string would show them.
-std::string Shown(const std::string& text) {
-  return text.substr(0, text.find('\0'));
-}
 
 // The track number as given in the tag: "3/12" gives "3".
 std::string TrackNumber(const std::string& track) {
@@ -56,7 +52,7 @@ class FolderRun {
       names = Sorted(std::move(names));
     // Files are opened and renamed through the folder's descriptor, not its whole path.
     for (std::size_t k = 0; k < names.size(); ++k)
-      ProcessFile(dir->Fd(), folderText, names[k], k + 1, names.size());
+      ProcessFile(dir->Fd(), folder, names[k], k + 1, names.size());
   }
 
  private:
@@ -111,7 +107,7 @@ class FolderRun {
     return tags;
   }
 
-  void ProcessFile(int dirFd, const std::string& folderText, const ListedName& name,
+  void ProcessFile(int dirFd, const std::string& folder, const ListedName& name,
                    std::size_t position, std::size_t count) const {
     std::optional<TagResult> tags = ReadFileTags(dirFd, name.Disk);
     if (!tags) {
@@ -125,19 +121,19 @@ class FolderRun {
     }
     if (info.Title.empty() && info.Artist.empty())
       return;
-    if (options_.ShortOnly && name.Text.size() > info.Title.size() + 4) {
-      Log(Text(TxtTooLong) + " [" + name.Text + "]>[" + Shown(info.Title) + "]");
+    if (options_.ShortOnly && LongerThanTitle(name.Disk, info.Title)) {
+      Log(Text(TxtTooLong) + " [" + name.Text + "]>[" + LogText(info.Title) + "]");
       return;
     }
     std::string number = options_.TrackFromTags ? TrackNumber(info.Track) : std::string();
     if (number.empty())
       number = std::to_string(position);
-    const std::string newName =
-        BuildName(info.Title, info.Artist, folderText, number, count, options_);
+    const NewName newName =
+        ToNewName(BuildName(info.Title, info.Artist, folder, number, count, options_));
     const bool renamed =
-        platform::RenameInFolderAt(dirFd, name.Disk, platform::Cp1251ToUtf8(newName));
+        newName.Allowed && platform::RenameInFolderAt(dirFd, name.Disk, newName.Disk);
     Log(Text(renamed ? TxtRenamed : TxtRenameFailed) + " [" + name.Text +
-        (renamed ? "]->[" : "]>[") + Shown(newName) + "]");
+        (renamed ? "]->[" : "]>[") + newName.Logged + "]");
   }
 
   const NamingOptions& options_;

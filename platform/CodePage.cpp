@@ -1,8 +1,13 @@
 #include "platform/CodePage.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -36,7 +41,95 @@ bool IsAscii(std::string_view s) {
   return true;
 }
 
+// The characters of bytes 128..255, sorted, for the membership test.
+const std::array<char32_t, 128>& UpperHalf() {
+  static const std::array<char32_t, 128> table = [] {
+    std::array<char32_t, 128> t{};
+    std::string bytes;
+    for (int b = 128; b < 256; ++b)
+      bytes.push_back(static_cast<char>(b));
+    const std::string utf8 = Cp1251ToUtf8(bytes);
+    std::size_t n = 0;
+    for (int32_t i = 0; i < static_cast<int32_t>(utf8.size()) && n < t.size();) {
+      UChar32 c;
+      U8_NEXT(utf8.data(), i, static_cast<int32_t>(utf8.size()), c);
+      t[n++] = static_cast<char32_t>(c);
+    }
+    std::sort(t.begin(), t.end());
+    return t;
+  }();
+  return table;
+}
+
+// Invisible format characters that the Windows-1251 converter skips rather than map to '?'.
+bool Dropped(UChar32 c) {
+  return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) &&
+         !InCp1251(static_cast<char32_t>(c));
+}
+
+void AppendUtf8(std::string& out, UChar32 c) {
+  char buffer[U8_MAX_LENGTH];
+  int32_t n = 0;
+  U8_APPEND_UNSAFE(buffer, n, c);
+  out.append(buffer, static_cast<std::size_t>(n));
+}
+
+// Valid UTF-8 from `bytes`: a malformed sequence becomes '?'; with `drop`, invisible format
+// characters go.
+std::string CleanUtf8(std::string_view bytes, bool drop) {
+  if (IsAscii(bytes))
+    return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  const auto length = static_cast<int32_t>(bytes.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(bytes.data(), i, length, c);
+    if (c < 0)
+      out.push_back('?');
+    else if (!drop || !Dropped(c))
+      AppendUtf8(out, c);
+  }
+  return out;
+}
+
 }  // namespace
+
+std::size_t CharacterCount(std::string_view utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;  // not a continuation byte
+  }));
+}
+
+bool InCp1251(char32_t c) {
+  if (c < 128)
+    return true;
+  const auto& upper = UpperHalf();
+  return std::binary_search(upper.begin(), upper.end(), c);
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  const auto length = static_cast<int32_t>(utf16.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U16_NEXT(utf16.data(), i, length, c);
+    if (U_IS_SURROGATE(c))
+      out.push_back('?');
+    else if (!Dropped(c))
+      AppendUtf8(out, c);
+  }
+  return out;
+}
+
+std::string Utf8ToUtf8(std::string_view utf8) {
+  return CleanUtf8(utf8, true);
+}
+
+std::string ValidUtf8(std::string_view bytes) {
+  return CleanUtf8(bytes, false);
+}
 
 std::string Utf16ToCp1251(std::u16string_view utf16) {
   std::string out(utf16.size() + 1, '\0');

@@ -14,4 +14,16 @@ std::string Cp1251ToUtf8(std::string_view cp1251);
 // UTF-16 code units; unpaired surrogates and characters outside Windows-1251 become '?'.
 std::string Utf16ToCp1251(std::u16string_view utf16);
 
+// Tag texts in Unicode, as UTF-8 with every character: unpaired surrogates and bytes that are
+// not valid UTF-8 become '?', and the invisible format characters that Utf8ToCp1251 drops are
+// dropped here too, so both views of a text hold the same characters.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+std::string Utf8ToUtf8(std::string_view utf8);
+// Disk bytes as valid UTF-8 for the screen: each malformed sequence becomes '?'.
+std::string ValidUtf8(std::string_view bytes);
+// Characters, not bytes, of valid UTF-8.
+std::size_t CharacterCount(std::string_view utf8);
+// Whether Windows-1251 has the character.
+bool InCp1251(char32_t c);
+
 }  // namespace corvane::platform

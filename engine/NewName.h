@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// A built name as it goes to disk and as the log shows it.
+struct NewName {
+  std::string Disk;    // UTF-8, every character
+  std::string Logged;  // as LogText gives it
+  // False when the name holds a control character (U+0000-U+001F, U+007F-U+009F): no file
+  // system should get one, and such a rename fails as an invalid name.
+  bool Allowed = false;
+};
+NewName ToNewName(std::string built);
+
+// A UTF-8 text as a log line holds it: up to a NUL, as a C string shows it, in Windows-1251
+// with '?' for what it lacks.
+std::string LogText(std::string_view utf8);
+
+// ShortOnly's test: the file's name (disk bytes) is longer, in characters, than the title
+// (UTF-8, as read) plus 4.
+bool LongerThanTitle(std::string_view diskName, std::string_view title);
+
+}  // namespace corvane
