@@ -56,6 +56,13 @@ std::string DecodeUtf8(std::span<const unsigned char> text) {
 
 }  // namespace
 
+std::string Cp1251Text(std::string_view bytes) {
+  unsigned char any = 0;
+  for (char c : bytes)
+    any |= static_cast<unsigned char>(c);
+  return any < 0x80 ? std::string(bytes) : platform::Cp1251ToUtf8(bytes);
+}
+
 std::string DecodeFrameText(unsigned char encoding, std::span<const unsigned char> text) {
   switch (encoding) {
     case kUtf16:
@@ -66,8 +73,7 @@ std::string DecodeFrameText(unsigned char encoding, std::span<const unsigned cha
       return DecodeUtf8(text);
     case kLatin1:
     default:
-      return platform::Cp1251ToUtf8(
-          std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+      return Cp1251Text(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
@@ -11,5 +12,8 @@ namespace corvane {
 // values are Windows-1251 bytes. A character cut off at the end of `text` is dropped, a
 // malformed one becomes '?'; NUL characters stay.
 std::string DecodeFrameText(unsigned char encoding, std::span<const unsigned char> text);
+
+// Windows-1251 bytes of a tag as UTF-8; ASCII, the common case, is taken as it is.
+std::string Cp1251Text(std::string_view bytes);
 
 }  // namespace corvane

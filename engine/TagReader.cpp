@@ -9,7 +9,6 @@
 #include "engine/LaterFrames.h"
 #include "engine/TagBytes.h"
 #include "engine/Trim.h"
-#include "platform/CodePage.h"
 
 namespace corvane {
 namespace {
@@ -25,8 +24,8 @@ constexpr std::uint64_t kMinFrameLeft = 12;
 // Bytes of an ID3v1 field up to its first NUL, trimmed; they are Windows-1251.
 std::string Id3v1Field(Bytes field) {
   const auto end = std::find(field.begin(), field.end(), 0);
-  return platform::Cp1251ToUtf8(Trim(std::string_view(
-      reinterpret_cast<const char*>(field.data()), static_cast<std::size_t>(end - field.begin()))));
+  return Cp1251Text(TrimmedView(std::string_view(reinterpret_cast<const char*>(field.data()),
+                                                 static_cast<std::size_t>(end - field.begin()))));
 }
 
 bool IsLaterVersion(unsigned char version) {

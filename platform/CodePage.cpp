@@ -123,6 +123,19 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
+bool IsValidUtf8(std::string_view bytes) {
+  if (IsAscii(bytes))
+    return true;
+  const auto length = static_cast<int32_t>(bytes.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(bytes.data(), i, length, c);
+    if (c < 0)
+      return false;
+  }
+  return true;
+}
+
 std::string Utf8ToUtf8(std::string_view utf8) {
   return CleanUtf8(utf8, true);
 }

@@ -20,6 +20,7 @@ std::string Utf16ToCp1251(std::u16string_view utf16);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 std::string Utf8ToUtf8(std::string_view utf8);
 // Disk bytes as valid UTF-8 for the screen: each malformed sequence becomes '?'.
+bool IsValidUtf8(std::string_view bytes);
 std::string ValidUtf8(std::string_view bytes);
 // Characters, not bytes, of valid UTF-8.
 std::size_t CharacterCount(std::string_view utf8);
