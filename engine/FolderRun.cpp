@@ -1,5 +1,7 @@
 #include "engine/FolderRun.h"
 
+#include <errno.h>
+
 #include <optional>
 #include <set>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "platform/Collator.h"
 #include "platform/Directory.h"
 #include "platform/File.h"
+#include "platform/IoError.h"
 #include "platform/Rename.h"
 
 namespace corvane {
@@ -41,13 +44,32 @@ class FolderRun {
   FolderRun(const NamingOptions& options, const LogSink& log) : options_(options), log_(log) {}
 
   void Process(const std::string& folder, bool recursive, const SelectionList* selection) {
-    const std::unique_ptr<platform::Directory> dir = platform::Directory::Open(folder);
+    Process(Opened(platform::Directory::Open(folder, &openError_)), folder, recursive, selection);
+  }
+
+ private:
+  // A folder that cannot be listed is passed over; one that finds no descriptor left is not
+  // the folder's fault, and ends the run rather than leaving part of the tree undone.
+  std::unique_ptr<platform::Directory> Opened(std::unique_ptr<platform::Directory> dir) const {
+    if (!dir && OutOfDescriptors(openError_))
+      platform::ThrowIoError(openError_);
+    return dir;
+  }
+  static bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+  void Process(std::unique_ptr<platform::Directory> dir, const std::string& folder, bool recursive,
+               const SelectionList* selection) {
     if (!dir || !visited_.insert(dir->Id()).second)
       return;
     const std::string folderText = platform::Utf8ToCp1251(folder);
     Log(Text(TxtFolderStarted) + " [" + folderText + "]");
-    std::vector<ListedName> names =
-        selection ? Selected(*selection) : Enumerate(*dir, folder, recursive);
+    std::vector<ListedName> names;
+    if (selection) {
+      PutBackLeftovers(*dir);
+      names = Selected(*selection);
+    } else {
+      names = Enumerate(*dir, folder, recursive);
+    }
     if (options_.Numbering)
       names = Sorted(std::move(names));
     // Files are opened and renamed through the folder's descriptor, not its whole path.
@@ -55,9 +77,8 @@ class FolderRun {
       ProcessFile(dir->Fd(), folder, names[k], k + 1, names.size());
   }
 
- private:
   const std::string& Text(TextId id) const { return corvane::Text(options_.Language, id); }
-  void Log(std::string line) const { LogLine(log_, std::move(line)); }
+  void Log(std::string line) const { SendLogLine(log_, std::move(line)); }
 
   static std::vector<ListedName> Selected(const SelectionList& selection) {
     std::vector<ListedName> names;
@@ -68,15 +89,34 @@ class FolderRun {
     return names;
   }
 
+  // A file that an earlier run left under a temporary name goes back under its own name.
+  static void PutBackLeftovers(platform::Directory& dir) {
+    platform::DirEntry entry;
+    while (dir.Next(entry)) {
+      if (!entry.IsDirectory)
+        platform::PutBackLeftover(dir.Fd(), entry.Name);
+    }
+  }
+
   // Subfolders are processed completely, in enumeration order, before this folder's files.
   std::vector<ListedName> Enumerate(platform::Directory& dir, const std::string& folder,
                                     bool recursive) {
     std::vector<ListedName> names;
+    std::set<std::string> putBack;  // the listing may show them again under their own name
     platform::DirEntry entry;
     while (dir.Next(entry)) {
+      if (!entry.IsDirectory) {
+        std::string name = platform::PutBackLeftover(dir.Fd(), entry.Name);
+        if (name != entry.Name)
+          putBack.insert(name);
+        else if (putBack.count(name) != 0)
+          continue;
+        entry.Name = std::move(name);
+      }
       if (entry.IsDirectory) {
         if (recursive && entry.Name != "." && entry.Name != "..")
-          Process(folder + entry.Name + "/", recursive, nullptr);
+          Process(Opened(platform::Directory::OpenAt(dir.Fd(), entry.Name, &openError_)),
+                  folder + entry.Name + "/", recursive, nullptr);
       } else if (IsMp3Name(entry.Name)) {
         names.push_back({entry.Name, platform::Utf8ToCp1251(entry.Name)});
       }
@@ -99,7 +139,10 @@ class FolderRun {
   }
 
   std::optional<TagResult> ReadFileTags(int dirFd, const std::string& name) const {
-    std::unique_ptr<platform::InFile> file = platform::InFile::OpenAt(dirFd, name);
+    int error = 0;
+    std::unique_ptr<platform::InFile> file = platform::InFile::OpenAt(dirFd, name, &error);
+    if (!file && OutOfDescriptors(error))
+      platform::ThrowIoError(error);
     if (!file)
       return std::nullopt;
     TagResult tags = ReadTags(*file, options_);  // an IoError ends the run; the file closes
@@ -114,11 +157,9 @@ class FolderRun {
       Log(Text(TxtCannotOpen) + " [" + name.Text + "]");
       return;
     }
-    TagInfo& info = tags->Info;
-    if (!tags->Found) {
+    const TagInfo& info = tags->Info;
+    if (!tags->Found)  // a tag not found leaves Info empty, so no name follows
       Log("[" + name.Text + "] " + Text(TxtNoTag));
-      info = TagInfo{};
-    }
     if (info.Title.empty() && info.Artist.empty())
       return;
     if (options_.ShortOnly && LongerThanTitle(name.Disk, info.Title)) {
@@ -130,8 +171,8 @@ class FolderRun {
       number = std::to_string(position);
     const NewName newName =
         ToNewName(BuildName(info.Title, info.Artist, folder, number, count, options_));
-    const bool renamed =
-        newName.Allowed && platform::RenameInFolderAt(dirFd, name.Disk, newName.Disk);
+    const bool renamed = IsAllowedNewName(newName.Disk) &&
+                         platform::RenameInFolderAt(dirFd, name.Disk, newName.Disk);
     Log(Text(renamed ? TxtRenamed : TxtRenameFailed) + " [" + name.Text +
         (renamed ? "]->[" : "]>[") + newName.Logged + "]");
   }
@@ -140,6 +181,7 @@ class FolderRun {
   const LogSink& log_;
   std::set<platform::FolderId> visited_;
   std::optional<platform::Collator> collator_;
+  int openError_ = 0;
 };
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/LogLine.h"
+#include "engine/LogSink.h"
 #include "engine/NamingOptions.h"
 
 namespace corvane {

@@ -9,9 +9,6 @@ namespace corvane {
 struct NewName {
   std::string Disk;    // UTF-8, every character
   std::string Logged;  // as LogText gives it
-  // False when the name holds a control character (U+0000-U+001F, U+007F-U+009F): no file
-  // system should get one, and such a rename fails as an invalid name.
-  bool Allowed = false;
 };
 NewName ToNewName(std::string built);
 

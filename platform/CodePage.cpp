@@ -42,19 +42,10 @@ bool IsAscii(std::string_view s) {
 }
 
 // The characters of bytes 128..255, sorted, for the membership test.
-const std::array<char32_t, 128>& UpperHalf() {
-  static const std::array<char32_t, 128> table = [] {
-    std::array<char32_t, 128> t{};
-    std::string bytes;
-    for (int b = 128; b < 256; ++b)
-      bytes.push_back(static_cast<char>(b));
-    const std::string utf8 = Cp1251ToUtf8(bytes);
-    std::size_t n = 0;
-    for (int32_t i = 0; i < static_cast<int32_t>(utf8.size()) && n < t.size();) {
-      UChar32 c;
-      U8_NEXT(utf8.data(), i, static_cast<int32_t>(utf8.size()), c);
-      t[n++] = static_cast<char32_t>(c);
-    }
+const std::array<char16_t, 128>& UpperHalf() {
+  static const std::array<char16_t, 128> table = [] {
+    std::array<char16_t, 128> t{};
+    std::copy(Cp1251Characters().begin() + 128, Cp1251Characters().end(), t.begin());
     std::sort(t.begin(), t.end());
     return t;
   }();
@@ -142,6 +133,23 @@ std::string Utf8ToUtf8(std::string_view utf8) {
 
 std::string ValidUtf8(std::string_view bytes) {
   return CleanUtf8(bytes, false);
+}
+
+const std::array<char16_t, 256>& Cp1251Characters() {
+  static const std::array<char16_t, 256> table = [] {
+    std::array<char, 256> bytes;
+    for (int i = 0; i < 256; ++i)
+      bytes[static_cast<std::size_t>(i)] = static_cast<char>(i);
+    std::array<char16_t, 256> chars{};
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter& conv = Cp1251();
+    ucnv_reset(&conv);
+    ucnv_toUChars(&conv, chars.data(), 256, bytes.data(), 256, &status);
+    if (U_FAILURE(status))
+      throw std::runtime_error("Windows-1251 conversion failed");
+    return chars;
+  }();
+  return table;
 }
 
 std::string Utf16ToCp1251(std::u16string_view utf16) {

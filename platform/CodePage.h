@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@ std::string Utf8ToCp1251(std::string_view utf8);
 std::string Cp1251ToUtf8(std::string_view cp1251);
 // UTF-16 code units; unpaired surrogates and characters outside Windows-1251 become '?'.
 std::string Utf16ToCp1251(std::u16string_view utf16);
+// The character of each Windows-1251 byte, for conversions done byte by byte.
+const std::array<char16_t, 256>& Cp1251Characters();
 
 // Tag texts in Unicode, as UTF-8 with every character: unpaired surrogates and bytes that are
 // not valid UTF-8 become '?', and the invisible format characters that Utf8ToCp1251 drops are

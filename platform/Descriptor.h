@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <utility>
@@ -32,5 +33,15 @@ class Descriptor {
  private:
   int fd_;
 };
+
+// A recursive run holds one descriptor for each level of folders it is in. The program
+// raises its soft limit (often 1024) to the hard one at start, so a deep tree is done whole.
+inline void RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);  // the old limit stays when this fails
+  }
+}
 
 }  // namespace corvane::platform

@@ -10,15 +10,24 @@
 
 namespace corvane::platform {
 
-std::unique_ptr<Directory> Directory::Open(const std::string& path) {
+std::unique_ptr<Directory> Directory::Open(const std::string& path, int* error) {
+  return OpenAt(AT_FDCWD, path, error);
+}
+
+std::unique_ptr<Directory> Directory::OpenAt(int parentFd, const std::string& name, int* error) {
+  const auto failed = [error] {
+    if (error)
+      *error = errno;
+    return nullptr;
+  };
   // Folder links are followed: the run treats a link to a folder as the folder.
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Descriptor fd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st {};
   if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0)
-    return nullptr;
+    return failed();
   DIR* dir = ::fdopendir(fd.Get());
   if (!dir)
-    return nullptr;
+    return failed();
   fd.Release();  // the listing owns it now
   return std::unique_ptr<Directory>(new Directory(dir, FolderId{st.st_dev, st.st_ino}));
 }

@@ -27,8 +27,13 @@ struct DirEntry {
 // be opened and renamed without walking its path again.
 class Directory {
  public:
-  // Null when the enumeration cannot start (missing, not a folder, no permission).
-  static std::unique_ptr<Directory> Open(const std::string& path);
+  // Null when the enumeration cannot start (missing, not a folder, no permission, no
+  // descriptor left); `error`, when given, then receives the reason.
+  static std::unique_ptr<Directory> Open(const std::string& path, int* error = nullptr);
+  // The folder `name` inside the open folder `parentFd`, so that no path grows with the
+  // depth of a tree (a path is limited to 4096 bytes, a tree is not).
+  static std::unique_ptr<Directory> OpenAt(int parentFd, const std::string& name,
+                                           int* error = nullptr);
   Directory(const Directory&) = delete;
   Directory& operator=(const Directory&) = delete;
 

@@ -13,18 +13,25 @@ std::unique_ptr<InFile> InFile::Open(const std::string& path) {
   return OpenAt(AT_FDCWD, path);
 }
 
-std::unique_ptr<InFile> InFile::OpenAt(int dirFd, const std::string& name) {
-  if (dirFd != AT_FDCWD && !name.empty() && name.front() == '/')
+std::unique_ptr<InFile> InFile::OpenAt(int dirFd, const std::string& name, int* error) {
+  const auto failed = [error](int reason) {
+    if (error)
+      *error = reason;
     return nullptr;
+  };
+  if (dirFd != AT_FDCWD && !name.empty() && name.front() == '/')
+    return failed(EINVAL);
   // O_NONBLOCK keeps a FIFO named *.mp3 from hanging the run until a writer appears. It stays
   // set: reads of the regular files taken below ignore it.
   const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0)
-    return nullptr;
+    return failed(errno);
   std::unique_ptr<InFile> file(new InFile(fd));
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    return nullptr;
+  if (::fstat(fd, &st) != 0)
+    return failed(errno);
+  if (!S_ISREG(st.st_mode))
+    return failed(EINVAL);
   return file;
 }
 

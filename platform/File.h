@@ -17,7 +17,8 @@ class InFile : public ByteSource {
   static std::unique_ptr<InFile> Open(const std::string& path);  // path: disk bytes
   // `name` inside the open folder `dirFd`, so the folder's path is not walked again. An
   // absolute name, which would leave the folder, is refused.
-  static std::unique_ptr<InFile> OpenAt(int dirFd, const std::string& name);
+  // `error`, when given, receives the reason of a failure.
+  static std::unique_ptr<InFile> OpenAt(int dirFd, const std::string& name, int* error = nullptr);
   ~InFile() override;
   InFile(const InFile&) = delete;
   InFile& operator=(const InFile&) = delete;

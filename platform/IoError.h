@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace corvane {
+namespace corvane::platform {
 
 // An unexpected I/O failure: it ends a folder run and reaches the window's failure display.
 class IoError : public std::runtime_error {
@@ -18,4 +18,4 @@ class IoError : public std::runtime_error {
   throw IoError("I/O error " + std::to_string(error));
 }
 
-}  // namespace corvane
+}  // namespace corvane::platform

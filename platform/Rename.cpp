@@ -5,11 +5,13 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <optional>
 
 #include "platform/Descriptor.h"
+#include "platform/TemporaryName.h"
 
 namespace corvane::platform {
 namespace {
@@ -31,6 +33,9 @@ int SysUnlink(int dirFd, const char* name) {
 int SysRename(int dirFd, const char* from, const char* to) {
   return ::renameat(dirFd, from, dirFd, to);
 }
+int SysCreateExclusive(int dirFd, const char* name) {
+  return ::openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
 
 bool ValidName(const std::string& name) {
   if (name.empty() || name == "." || name == "..")
@@ -51,6 +56,11 @@ bool Lookup(int dirFd, const std::string& name, struct stat& st) {
   return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// A failed call's reason, taken at once so that no later call can change it.
+int Failure() {
+  return errno != 0 ? errno : EIO;
+}
+
 bool NoReplaceUnsupported(int error) {
   return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
@@ -59,99 +69,146 @@ bool LinkUnsupported(int error) {
   return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == EXDEV;
 }
 
+// Whether `name` still is the empty placeholder the rename reserved: once another program
+// has written to it or put its own file there, it is theirs.
+bool IsPlaceholder(int dirFd, const std::string& name, const struct stat& placeholder) {
+  struct stat st {};
+  return Lookup(dirFd, name, st) && st.st_dev == placeholder.st_dev &&
+         st.st_ino == placeholder.st_ino && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+// Where a file system has neither no-replace renames nor hard links, a plain rename would
+// replace whatever another program made under the target name meanwhile. The target is
+// reserved first by an exclusive create, so the rename only ever replaces that empty
+// placeholder, and a name the file system refuses fails before the file is touched.
+// 0 or the reason.
+int MoveOverPlaceholder(int dirFd, const std::string& from, const std::string& to,
+                        const RenameCalls& calls) {
+  struct stat source {};
+  if (!Lookup(dirFd, from, source))
+    return Failure();
+  struct stat placeholder {};
+  {
+    const Descriptor reserved(calls.CreateExclusive(dirFd, to.c_str()));
+    if (reserved.Get() < 0)
+      return Failure();
+    if (::fstat(reserved.Get(), &placeholder) != 0)
+      return Failure();  // an empty file stays behind; it replaces nothing
+  }
+  if (!IsPlaceholder(dirFd, to, placeholder))
+    return EEXIST;
+  if (calls.Rename(dirFd, from.c_str(), to.c_str()) == 0)
+    return 0;
+  const int error = Failure();
+  if (IsPlaceholder(dirFd, to, placeholder))
+    calls.Unlink(dirFd, to.c_str());
+  return error;
+}
+
 // One rename that never replaces: renameat2 where the file system has it, else link and
-// unlink; where it has neither, a rename after the target was seen missing.
-bool MoveNoReplace(int dirFd, const std::string& from, const std::string& to,
-                   const RenameCalls& calls) {
+// unlink, else a rename over a reserved placeholder. 0 or the reason.
+int MoveNoReplace(int dirFd, const std::string& from, const std::string& to,
+                  const RenameCalls& calls) {
   if (calls.RenameNoReplace(dirFd, from.c_str(), to.c_str()) == 0)
-    return true;
-  if (!NoReplaceUnsupported(errno))
-    return false;
+    return 0;
+  int error = Failure();
+  if (!NoReplaceUnsupported(error))
+    return error;
   if (calls.Link(dirFd, from.c_str(), to.c_str()) == 0) {
     if (calls.Unlink(dirFd, from.c_str()) == 0)
-      return true;
+      return 0;
+    error = Failure();
     calls.Unlink(dirFd, to.c_str());  // the file keeps its old name only
-    return false;
+    return error;
   }
-  if (!LinkUnsupported(errno))
-    return false;
-  struct stat st {};
-  if (Lookup(dirFd, to, st)) {
-    errno = EEXIST;
-    return false;
-  }
-  if (errno != ENOENT)
-    return false;
-  return calls.Rename(dirFd, from.c_str(), to.c_str()) == 0;
+  error = Failure();
+  if (!LinkUnsupported(error))
+    return error;
+  return MoveOverPlaceholder(dirFd, from, to, calls);
 }
 
-std::string TemporaryName() {
-  static std::atomic<unsigned> counter{0};
-  return ".corvane-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+// FUSE drivers (FAT and exFAT among them) number each name they are asked for apart, so
+// two names of one file on a case-insensitive one show different inode numbers.
+bool NumbersEachName(int dirFd) {
+  constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
+  struct statfs fs {};
+  return ::fstatfs(dirFd, &fs) == 0 && fs.f_type == kFuseMagic;
 }
 
-// Another name of the same file: move it aside first, so that on a case-insensitive file
-// system the target name is free; a second, different link keeps the target taken.
-bool MoveViaTemporary(int dirFd, const std::string& from, const std::string& to,
-                      const RenameCalls& calls) {
+// Another name of the same file, or one that may be: move it aside first, so that on a
+// case-insensitive file system the target name is free; a target that stays taken (a
+// second link, another file) keeps it so, and the file moves back. The temporary name
+// holds the file's own name, so a move cut short is put back by the next run.
+RenameResult MoveViaTemporary(int dirFd, const std::string& from, const std::string& to,
+                              const RenameCalls& calls) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temp = TemporaryName();
-    if (!MoveNoReplace(dirFd, from, temp, calls)) {
-      if (errno == EEXIST)
+    const std::string temp = MakeTemporaryName(from, TemporaryKind::Moving);
+    if (const int error = MoveNoReplace(dirFd, from, temp, calls)) {
+      if (error == EEXIST)
         continue;
-      return false;
+      return {error, {}};
     }
-    if (MoveNoReplace(dirFd, temp, to, calls))
-      return true;
-    MoveNoReplace(dirFd, temp, from, calls);
-    return false;
+    const int error = MoveNoReplace(dirFd, temp, to, calls);
+    if (error == 0)
+      return {};
+    if (MoveNoReplace(dirFd, temp, from, calls) != 0)
+      return {error, temp};
+    return {error, {}};
   }
-  return false;
+  return {EEXIST, {}};
 }
 
 }  // namespace
 
 const RenameCalls& SystemRenameCalls() {
-  static const RenameCalls calls{SysRenameNoReplace, SysLink, SysUnlink, SysRename};
+  static const RenameCalls calls{SysRenameNoReplace, SysLink, SysUnlink, SysRename,
+                                 SysCreateExclusive};
   return calls;
 }
 
-bool RenameInFolder(const std::string& folder, const std::string& from, const std::string& to) {
+RenameResult RenameInFolder(const std::string& folder, const std::string& from,
+                            const std::string& to) {
   return RenameInFolder(folder, from, to, SystemRenameCalls());
 }
 
-bool RenameInFolder(const std::string& folder, const std::string& from, const std::string& to,
-                    const RenameCalls& calls) {
+RenameResult RenameInFolder(const std::string& folder, const std::string& from,
+                            const std::string& to, const RenameCalls& calls) {
   if (!ValidNames(from, to))
-    return false;
+    return {EINVAL, {}};
   const Descriptor dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (dir.Get() < 0)
-    return false;
+    return {Failure(), {}};
   return RenameInFolderAt(dir.Get(), from, to, calls);
 }
 
-bool RenameInFolderAt(int dirFd, const std::string& from, const std::string& to) {
+RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to) {
   return RenameInFolderAt(dirFd, from, to, SystemRenameCalls());
 }
 
-bool RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
-                      const RenameCalls& calls) {
+RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
+                              const RenameCalls& calls) {
   if (!ValidNames(from, to))
-    return false;
+    return {EINVAL, {}};
   struct stat source {};
   if (from == to)
-    return Lookup(dirFd, from, source);
+    return {Lookup(dirFd, from, source) ? 0 : Failure(), {}};
   // Most renames find the target free and cost one call; the lookups only explain a taken one.
-  if (MoveNoReplace(dirFd, from, to, calls))
-    return true;
-  if (errno != EEXIST)
-    return false;
+  const int error = MoveNoReplace(dirFd, from, to, calls);
+  if (error != EEXIST)
+    return {error, {}};
   struct stat target {};
   if (!Lookup(dirFd, from, source) || !Lookup(dirFd, to, target))
-    return false;
-  if (target.st_dev == source.st_dev && target.st_ino == source.st_ino)
+    return {Failure(), {}};
+  if (target.st_dev == source.st_dev && (target.st_ino == source.st_ino || NumbersEachName(dirFd)))
     return MoveViaTemporary(dirFd, from, to, calls);
-  return false;
+  return {EEXIST, {}};
+}
+
+std::string PutBackLeftover(int dirFd, const std::string& name) {
+  const std::optional<TemporaryName> temp = ParseTemporaryName(name);
+  if (!temp || temp->Kind != TemporaryKind::Moving || !ValidName(temp->Name) || !IsLeftover(*temp))
+    return name;
+  return MoveNoReplace(dirFd, name, temp->Name, SystemRenameCalls()) == 0 ? temp->Name : name;
 }
 
 }  // namespace corvane::platform

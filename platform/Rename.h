@@ -11,20 +11,40 @@ struct RenameCalls {
   int (*Link)(int dirFd, const char* from, const char* to);
   int (*Unlink)(int dirFd, const char* name);
   int (*Rename)(int dirFd, const char* from, const char* to);
+  // Creates `name` only if it does not exist; the new descriptor, or -1.
+  int (*CreateExclusive)(int dirFd, const char* name);
 };
 const RenameCalls& SystemRenameCalls();
+
+// How a rename ended.
+struct RenameResult {
+  // 0 when renamed; else the errno value of the step that failed (EEXIST: the target is
+  // taken; EINVAL: a name refused before any call).
+  int Error = 0;
+  // Not empty when the file was left under this temporary name in its folder because the
+  // move back failed too; PutBackLeftover in a later run puts it back.
+  std::string Stranded;
+  explicit operator bool() const { return Error == 0; }
+};
 
 // Renames `from` to `to` inside `folder` (disk bytes; names without a folder part) and never
 // replaces an existing file. A target naming the same file succeeds untouched; another name
 // of the same file (a case-only change on a case-insensitive file system) goes through a
 // temporary name, so the change really happens or the old name stays. An empty target, or
-// one holding '/' or a character below 32, is refused. False on every failure.
-bool RenameInFolder(const std::string& folder, const std::string& from, const std::string& to);
-bool RenameInFolder(const std::string& folder, const std::string& from, const std::string& to,
-                    const RenameCalls& calls);
+// one holding '/' or a character below 32, is refused.
+RenameResult RenameInFolder(const std::string& folder, const std::string& from,
+                            const std::string& to);
+RenameResult RenameInFolder(const std::string& folder, const std::string& from,
+                            const std::string& to, const RenameCalls& calls);
 // The same inside the open folder `dirFd` (a Directory's Fd()), without walking its path.
-bool RenameInFolderAt(int dirFd, const std::string& from, const std::string& to);
-bool RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
-                      const RenameCalls& calls);
+RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to);
+RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
+                              const RenameCalls& calls);
+
+// When `name` in the folder `dirFd` is the temporary name of a move that was cut short (a
+// kill between its two steps, or a failed move back), moves the file back under its own
+// name, never replacing. Returns the name the entry has now: its own name when put back,
+// else `name`.
+std::string PutBackLeftover(int dirFd, const std::string& name);
 
 }  // namespace corvane::platform

@@ -13,7 +13,9 @@ packages=(
   clang-format                    # formatting check
   xvfb xdotool x11-utils imagemagick  # tests of the real window under a virtual X server
   fonts-dejavu-core               # a font for the window under a virtual X server
+  dbus-daemon at-spi2-core python3-pyatspi  # the window read and pressed through AT-SPI
   desktop-file-utils              # checks the installed desktop entry
+  exfat-fuse exfatprogs fusefat dosfstools ntfs-3g  # renames on FUSE file systems (loop images)
 )
 
 missing=()

@@ -6,14 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <memory>
 
 #include "platform/Descriptor.h"
+#include "platform/Directory.h"
+#include "platform/TemporaryName.h"
 
 namespace corvane::store {
 
 using platform::Descriptor;
+using platform::ThrowIoError;
 namespace {
 
 // Removes the new file unless it became the target.
@@ -58,15 +60,27 @@ std::string FollowLink(const std::string& path) {
   return real ? std::string(real.get()) : path;
 }
 
+// Removes what saves of `target` that were killed midway left beside it.
+void RemoveLeftovers(const std::string& folder, const std::string& base) {
+  const std::unique_ptr<platform::Directory> dir =
+      platform::Directory::Open(folder.empty() ? "." : folder);
+  platform::DirEntry entry;
+  while (dir && dir->Next(entry)) {
+    const auto temp = platform::ParseTemporaryName(entry.Name);
+    if (temp && temp->Kind == platform::TemporaryKind::Saving && temp->Name == base &&
+        platform::IsLeftover(*temp))
+      ::unlinkat(dir->Fd(), entry.Name.c_str(), 0);
+  }
+}
+
 // Opens a new file beside `target` under a name no one else holds; -1 when none can be made.
 int CreateBeside(const std::string& target, std::string& tempPath) {
-  static std::atomic<unsigned> counter{0};
   const auto slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string base = target.substr(folder.size());
+  RemoveLeftovers(folder, base);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = folder + "." + base + ".new-" + std::to_string(::getpid()) + "-" +
-               std::to_string(counter++);
+    tempPath = folder + platform::MakeTemporaryName(base, platform::TemporaryKind::Saving);
     const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST)
       return fd;

@@ -13,6 +13,7 @@
 namespace corvane::store {
 
 using platform::Descriptor;
+using platform::ThrowIoError;
 namespace {
 
 constexpr char kCtrlZ = 26;
@@ -25,17 +26,22 @@ class LineSplitter {
       if (done_)
         return;
       Take(c);
+      if (++read_ == kSettingsReadLimit && !done_)
+        End();  // what was read so far ends as the file would
     }
   }
   bool Done() const { return done_; }
   std::vector<std::string> Finish() {
-    if (!done_ && inLine_)
-      lines_.push_back(line_);
-    done_ = true;
+    End();
     return std::move(lines_);
   }
 
  private:
+  void End() {
+    if (!done_ && inLine_)
+      lines_.push_back(line_);
+    done_ = true;
+  }
   void Take(char c) {
     if (afterCr_) {
       afterCr_ = false;
@@ -56,7 +62,8 @@ class LineSplitter {
       done_ = lines_.size() == kSettingsLines;
       return;
     }
-    line_ += c;
+    if (line_.size() < kSettingsLineLimit)
+      line_ += c;
     inLine_ = true;
   }
 
@@ -65,6 +72,7 @@ class LineSplitter {
   bool inLine_ = false;
   bool afterCr_ = false;
   bool done_ = false;
+  std::size_t read_ = 0;
 };
 
 int HexDigit(char c) {

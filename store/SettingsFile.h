@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,11 @@ struct StoredSettings {
   int TagIndex = 0;              // -1 when the combo box has no selected item
   bool ReadId3v24And22 = false;  // written as line 12 only when set
 };
+
+// A line keeps its first 4 KB (the rest of it is skipped), and the file is read up to 1 MB:
+// a huge or endless file can neither exhaust memory nor stall the start.
+inline constexpr std::size_t kSettingsLineLimit = 4096;
+inline constexpr std::size_t kSettingsReadLimit = 1 << 20;
 
 // The first lines of the file, at most 12: a line ends at CR (an LF right after it is
 // skipped), a lone LF stays in the line's text, and a Ctrl-Z byte ends the file.

@@ -1,8 +1,8 @@
 // About page: the links are handed to the desktop, which opens them with the user's programs.
 #include <QFile>
 
-#include "store/AboutInfo.h"
 #include "store/AppFiles.h"
+#include "ui/AboutInfo.h"
 #include "ui/MainFrm.h"
 #include "ui/UrlOpener.h"
 #include "ui_MainFrm.h"

@@ -42,7 +42,7 @@ QString Normalized(const QString& path) {
 }
 
 // Disk bytes as screen text: UTF-8 as it is, each malformed sequence as '?'.
-QString Shown(const QByteArray& bytes) {
+QString ScreenName(const QByteArray& bytes) {
   return QString::fromStdString(platform::ValidUtf8(bytes.toStdString()));
 }
 
@@ -72,7 +72,7 @@ DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
   setItemDelegate(new IndentDelegate(this));
   connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryListBox::Open);
   diskDirectory_ = QFile::encodeName(Normalized(QDir::currentPath()));
-  directory_ = Shown(diskDirectory_);
+  directory_ = ScreenName(diskDirectory_);
   lastOnDrive_.insert(DriveOf(directory_), diskDirectory_);
   Fill();
 }
@@ -96,7 +96,7 @@ bool DirectoryListBox::SetDirectory(const QString& path) {
 bool DirectoryListBox::SetDiskDirectory(const QByteArray& folder) {
   if (folder.isEmpty() || !IsFolder(folder))
     return false;
-  const QString shown = Shown(folder);
+  const QString shown = ScreenName(folder);
   lastOnDrive_.insert(DriveOf(shown), folder);
   if (folder == diskDirectory_)
     return true;
@@ -126,8 +126,8 @@ void DirectoryListBox::Fill() {
   const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
   for (std::size_t depth = 0; depth < chain.size(); ++depth) {
     const QByteArray& folder = chain[depth];
-    const QString name = IsRoot(folder) ? QDir::toNativeSeparators(Shown(folder))
-                                        : Shown(folder.mid(folder.lastIndexOf('/') + 1));
+    const QString name = IsRoot(folder) ? QDir::toNativeSeparators(ScreenName(folder))
+                                        : ScreenName(folder.mid(folder.lastIndexOf('/') + 1));
     auto* item = new QListWidgetItem(open, name, this);
     item->setData(kPathRole, folder);
     item->setData(kDepthRole, static_cast<int>(depth));
@@ -150,7 +150,7 @@ void DirectoryListBox::AddSubfolders(int depth) {
   while (dir && dir->Next(entry)) {
     if (entry.IsDirectory && !entry.Name.empty() && entry.Name.front() != '.')
       subfolders.push_back(
-          {Shown(QByteArray::fromStdString(entry.Name)), Child(diskDirectory_, entry.Name)});
+          {ScreenName(QByteArray::fromStdString(entry.Name)), Child(diskDirectory_, entry.Name)});
   }
   std::sort(subfolders.begin(), subfolders.end(), [](const Subfolder& a, const Subfolder& b) {
     if (const int order = a.Name.compare(b.Name, Qt::CaseInsensitive); order != 0)

@@ -1,26 +1,27 @@
 #pragma once
 
 #include <QLabel>
-#include <QMouseEvent>
 
 namespace corvane {
 
-// A label that reports a left click, for the about page's address labels.
+// A label that reports a left click, for the about page's address labels. Tab reaches it and
+// shows the focus; Space, Return and Enter click it. To assistive technology it is a link
+// named by its text, whose press action is click().
 class LinkLabel : public QLabel {
   Q_OBJECT
 
  public:
-  using QLabel::QLabel;
+  explicit LinkLabel(QWidget* parent = nullptr);
+
+  void click() { emit clicked(); }
 
  signals:
   void clicked();
 
  protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-      emit clicked();
-  }
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace corvane

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/LogLine.h"
+#include "engine/LogSink.h"
 #include "engine/NamingOptions.h"
 #include "engine/TextTable.h"
 #include "store/AppFiles.h"

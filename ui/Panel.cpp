@@ -1,12 +1,18 @@
 #include "ui/Panel.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <utility>
+
+#include "ui/Accessible.h"
 
 namespace corvane {
 
 Panel::Panel(QWidget* parent) : QFrame(parent) {
+  InstallAccessibleControls();
   setFrameShape(QFrame::Panel);
   setFrameShadow(QFrame::Raised);
 }
@@ -16,6 +22,11 @@ void Panel::setText(const QString& text) {
     return;
   text_ = text;
   update();
+  // The caption is the accessible name: a screen reader hears the new status or language.
+  if (accessibleName().isEmpty()) {
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+  }
 }
 
 void Panel::setAlignment(Qt::Alignment alignment) {
@@ -54,7 +65,20 @@ void Panel::resizeEvent(QResizeEvent* event) {
   emit resized();
 }
 
-PanelButton::PanelButton(QWidget* parent) : Panel(parent) {}
+PanelButton::PanelButton(QWidget* parent) : Panel(parent) {
+  setFocusPolicy(Qt::TabFocus);
+}
+
+void PanelButton::click() {
+  emit mouseDown(Qt::LeftButton);
+  emit clicked();
+  emit mouseUp(Qt::LeftButton);
+}
+
+void PanelButton::paintEvent(QPaintEvent* event) {
+  Panel::paintEvent(event);
+  PaintFocusFrame(*this, contentsRect());
+}
 
 void PanelButton::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton)
@@ -70,6 +94,51 @@ void PanelButton::mouseReleaseEvent(QMouseEvent* event) {
       emit clicked();
   }
   emit mouseUp(event->button());
+}
+
+void PanelButton::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Space:
+      if (!event->isAutoRepeat() && !spaceDown_) {
+        spaceDown_ = true;
+        emit mouseDown(Qt::LeftButton);
+      }
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (!event->isAutoRepeat())
+        click();
+      return;
+    default:
+      Panel::keyPressEvent(event);
+  }
+}
+
+void PanelButton::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space || event->isAutoRepeat()) {
+    Panel::keyReleaseEvent(event);
+    return;
+  }
+  if (std::exchange(spaceDown_, false)) {
+    emit clicked();
+    emit mouseUp(Qt::LeftButton);
+  }
+}
+
+// A held Space that loses the panel is let go without a click, as a mouse dragged off it.
+void PanelButton::CancelKeyDown() {
+  if (std::exchange(spaceDown_, false))
+    emit mouseUp(Qt::LeftButton);
+}
+
+void PanelButton::focusOutEvent(QFocusEvent* event) {
+  CancelKeyDown();
+  Panel::focusOutEvent(event);
+}
+
+void PanelButton::hideEvent(QHideEvent* event) {
+  CancelKeyDown();
+  Panel::hideEvent(event);
 }
 
 }  // namespace corvane

@@ -38,11 +38,17 @@ class Panel : public QFrame {
 
 // A panel used as a button: it reports the mouse going down and up, and a click when the left
 // button is released inside it. The window's handlers change the bevel.
+// Tab reaches it and shows the focus; a mouse click leaves the focus where it was. Space works
+// as the left button going down and up, Return and Enter as a whole click. To assistive
+// technology it is a button named by its caption, whose press action is click().
 class PanelButton : public Panel {
   Q_OBJECT
 
  public:
   explicit PanelButton(QWidget* parent = nullptr);
+
+  // What a left click does: down, click, up.
+  void click();
 
  signals:
   void mouseDown(Qt::MouseButton button);
@@ -50,11 +56,19 @@ class PanelButton : public Panel {
   void clicked();
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  void CancelKeyDown();
+
   bool leftDown_ = false;
+  bool spaceDown_ = false;
 };
 
 }  // namespace corvane

@@ -93,7 +93,7 @@ void TMainForm::FormShow() {
   std::optional<std::string> readFailure;
   try {
     lines = store::ReadSettingsFile(files_.SettingsPath);
-  } catch (const IoError& failure) {
+  } catch (const platform::IoError& failure) {
     readFailure = failure.what();
   }
   if (lines) {
@@ -108,7 +108,7 @@ void TMainForm::FormShow() {
   ShotNameCheckBoxClick();
   AddAuthorCheckBoxClick();
   if (readFailure)
-    throw IoError(*readFailure);
+    throw platform::IoError(*readFailure);
 }
 
 void TMainForm::FormActivate() {

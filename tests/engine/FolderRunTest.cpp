@@ -105,12 +105,12 @@ TEST(ProcessFolder, DecidesEachFileByItsTag) {
        V2File({TextFrame("TALB", "x")}),
        {},
        "a.mp3"},
-      {"v2 blank title",
+      {"v2 blank title: a hidden name is refused",
        PlainOptions(),
        "a.mp3",
        V2File({TextFrame("TIT2", "  ")}),
-       {"File is renamed [a.mp3]->[.mp3]"},
-       ".mp3"},
+       {"Cannot rename [a.mp3]>[.mp3]"},
+       "a.mp3"},
       {"v2 blank title, numbered",
        With([](NamingOptions& o) { o.Numbering = true; }),
        "a.mp3",
@@ -153,6 +153,36 @@ TEST(ProcessFolder, DecidesEachFileByItsTag) {
        V2File({TextFrame("TIT2", "A\tB")}),
        {"Cannot rename [a.mp3]>[A\tB.mp3]"},
        "a.mp3"},
+      {"escape character in the new name",
+       PlainOptions(),
+       "a.mp3",
+       V1File("A\x1B[31mB"),
+       {"Cannot rename [a.mp3]>[A\x1B[31mB.mp3]"},
+       "a.mp3"},
+      {"delete character in the new name",
+       PlainOptions(),
+       "a.mp3",
+       V1File("A\x7F"),
+       {"Cannot rename [a.mp3]>[A\x7F.mp3]"},
+       "a.mp3"},
+      {"Windows-1251 byte 0x98, a C1 control character on disk",
+       PlainOptions(),
+       "a.mp3",
+       V1File("A\x98"),
+       {"Cannot rename [a.mp3]>[A\xC2\x98.mp3]"},
+       "a.mp3"},
+      {"line ends in the title keep the log line one line",
+       PlainOptions(),
+       "a.mp3",
+       V2File({TextFrame("TIT2", "A\r\nB")}),
+       {"Cannot rename [a.mp3]>[A  B.mp3]"},
+       "a.mp3"},
+      {"a line end in the disk name",
+       PlainOptions(),
+       "a\nb.mp3",
+       Audio(300),
+       {"[a b.mp3] TAG dont found"},
+       "a\nb.mp3"},
       {"letters outside Windows-1251: on disk as they are, '?' in the log",
        With([](NamingOptions& o) { o.AddAuthor = true, o.TagOrder = 1; }),
        "a.mp3",
@@ -368,7 +398,7 @@ TEST(ProcessFolder, AReadFailureEndsTheWholeRunAndKeepsWhatWasDone) {
     try {
       ProcessFolder(t.Folder(), false, nullptr, o, sink);
       ADD_FAILURE() << "no IoError";
-    } catch (const IoError& e) {
+    } catch (const platform::IoError& e) {
       EXPECT_STREQ(e.what(), "I/O error 131");
     }
     EXPECT_EQ(lines, (Lines{Started(t), "File is renamed [a.mp3]->[01 - A.mp3]"}));
@@ -377,7 +407,7 @@ TEST(ProcessFolder, AReadFailureEndsTheWholeRunAndKeepsWhatWasDone) {
 
     // In a recursive run the failure in a subfolder also ends its parent's work.
     lines.clear();
-    EXPECT_THROW(ProcessFolder(t.Folder(), true, nullptr, o, sink), IoError);
+    EXPECT_THROW(ProcessFolder(t.Folder(), true, nullptr, o, sink), platform::IoError);
     EXPECT_EQ(lines, (Lines{Started(t), "Process directory [" + t.Folder() + "sub/]",
                             "File is renamed [s.mp3]->[01 - S.mp3]"}));
     EXPECT_EQ(Names(t.Path()), (std::set<std::string>{"01 - A.mp3", "x.mp3", "z.mp3", "sub"}));

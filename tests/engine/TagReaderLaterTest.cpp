@@ -29,7 +29,7 @@ std::string Read(const Bytes& file, bool later, int tagOrder = 1) {
   try {
     const TagResult r = ReadTags(source, options);
     return r.Found ? "found: " + r.Info.Title + "|" + r.Info.Artist + "|" + r.Info.Track : "none";
-  } catch (const IoError& e) {
+  } catch (const platform::IoError& e) {
     return std::string("error: ") + e.what();
   }
 }

@@ -1,4 +1,5 @@
-// ReadTags, ReadId3v1 and ReadId3v2 over real files opened through InFile.
+// ReadTags over whole files: sizes and tag order through real files opened by InFile, the
+// ID3v1 fields from memory.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,7 +32,7 @@ std::string Describe(platform::ByteSource& source, const NamingOptions& options)
     // In Windows-1251, as the texts were written.
     return "found: " +
            platform::Utf8ToCp1251(r.Info.Title + "|" + r.Info.Artist + "|" + r.Info.Track);
-  } catch (const IoError& e) {
+  } catch (const platform::IoError& e) {
     return std::string("error: ") + e.what();
   }
 }

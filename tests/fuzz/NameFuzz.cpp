@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/FrameText.h"
+#include "engine/Mp3Name.h"
 #include "engine/NameBuilder.h"
 #include "engine/NewName.h"
 #include "engine/TagReader.h"
@@ -51,7 +52,7 @@ void CheckName(const TagInfo& info, const NamingOptions& options) {
   Require(disk.size() >= 4 && disk.compare(disk.size() - 4, 4, ".mp3") == 0);
   Require(disk != "." && disk != ".." && disk.find('/') == std::string::npos);
   Require(IsValidUtf8(disk));
-  Require(!name.Allowed || !HoldsControlCharacter(disk));
+  Require(!IsAllowedNewName(disk) || (!HoldsControlCharacter(disk) && disk.front() != '.'));
   Require(name.Logged.find('\0') == std::string::npos);
 }
 
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::MemorySource source(data, size);
     try {
       CheckName(ReadTags(source, options).Info, options);
-    } catch (const IoError&) {
+    } catch (const platform::IoError&) {
       // Short files fail by design.
     }
   }

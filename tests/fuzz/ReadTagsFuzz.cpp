@@ -17,7 +17,7 @@ void ReadWithOrder(const std::uint8_t* data, std::size_t size, int tagOrder) {
   options.ReadId3v24And22 = true;
   try {
     corvane::ReadTags(source, options);
-  } catch (const corvane::IoError&) {
+  } catch (const corvane::platform::IoError&) {
     // Short files fail by design.
   }
 }

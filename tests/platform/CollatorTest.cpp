@@ -10,6 +10,32 @@
 namespace corvane::platform {
 namespace {
 
+// ICU's own comparison of two Windows-1251 texts under the collator the sort uses: -1, 0, 1.
+class Reference {
+ public:
+  explicit Reference(const std::string& locale) : collator_(OpenWordSortCollator(locale)) {}
+  int operator()(std::string_view a, std::string_view b) const {
+    const std::u16string x = Widen(a), y = Widen(b);
+    const UCollationResult r = ucol_strcoll(
+        collator_.get(), reinterpret_cast<const UChar*>(x.data()), static_cast<int32_t>(x.size()),
+        reinterpret_cast<const UChar*>(y.data()), static_cast<int32_t>(y.size()));
+    return (r > 0) - (r < 0);
+  }
+
+ private:
+  static std::u16string Widen(std::string_view text) {
+    std::u16string wide;
+    for (char c : text)
+      wide.push_back(Cp1251Characters()[static_cast<unsigned char>(c)]);
+    return wide;
+  }
+  UniqueCollator collator_;
+};
+
+int Compare(std::string_view a, std::string_view b) {
+  return Reference("")(Utf8ToCp1251(a), Utf8ToCp1251(b));
+}
+
 // Sorts UTF-8 words through their Windows-1251 texts.
 std::vector<std::string> Sorted(const Collator& c, const std::vector<std::string>& utf8) {
   std::vector<std::string> texts;
@@ -31,11 +57,14 @@ TEST(Collator, RootOrderIgnoresCaseAndAlmostIgnoresHyphenAndApostrophe) {
             (std::vector<std::string>{"donr", "dont", "don't", "donu"}));
   EXPECT_EQ(Sorted(root, {"10 b", "2 a", "1 c"}),
             (std::vector<std::string>{"1 c", "10 b", "2 a"}));  // digits are not numbers
-  EXPECT_EQ(root.Compare("ABC", "abc"), 0);
-  EXPECT_EQ(root.Compare(Utf8ToCp1251("ЁЖ"), Utf8ToCp1251("ёж")), 0);
-  EXPECT_LT(root.Compare(Utf8ToCp1251("еж"), Utf8ToCp1251("ёж")), 0);  // a secondary difference
-  EXPECT_LT(root.Compare("a", "a-"), 0);
-  EXPECT_LT(root.Compare("", "a"), 0);
+  EXPECT_EQ(Compare("ABC", "abc"), 0);
+  EXPECT_EQ(Compare("ЁЖ", "ёж"), 0);
+  EXPECT_LT(Compare("еж", "ёж"), 0);  // a secondary difference
+  EXPECT_LT(Compare("a", "a-"), 0);
+  EXPECT_LT(Compare("", "a"), 0);
+  // Equal texts keep their given order.
+  EXPECT_EQ(Sorted(root, {"ABC", "b", "abc"}), (std::vector<std::string>{"ABC", "abc", "b"}));
+  EXPECT_EQ(Sorted(root, {"abc", "b", "ABC"}), (std::vector<std::string>{"abc", "ABC", "b"}));
 }
 
 TEST(Collator, FollowsTheLocaleWordOrder) {
@@ -51,10 +80,15 @@ TEST(Collator, FollowsTheLocaleWordOrder) {
   EXPECT_EQ(Sorted(Collator("xx_YY"), words), Sorted(Collator(""), words));
 }
 
-// Keys are built character by character where the locale allows it; they must order every
-// pair of texts exactly as ICU's own comparison does.
-TEST(Collator, SortKeysOrderAsTheComparisonDoes) {
-  std::vector<std::string> texts = {"", "-", "'", "a", "a-", "-a", "co-op", "coop", "cop"};
+// The sort orders every pair of texts exactly as ICU's own comparison does, equal texts in
+// their given order; long texts that share their first sixteen key bytes included.
+TEST(Collator, SortedOrderFollowsTheComparison) {
+  std::vector<std::string> texts = {"",      "-",    "'",   "a",   "a-", "-a",
+                                    "co-op", "coop", "cop", "COP", "cop"};
+  for (const char* head : {"01 - Some Artist - A Title ", "01 - SOME ARTIST - a title "}) {
+    for (const char* tail : {"", "a", "A", "-a", "'b", "b", "\xE5", "\xB8", "\xC5 x"})
+      texts.push_back(std::string(head) + tail);
+  }
   std::uint32_t seed = 7;
   const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
   const std::string common = "aAeEoO-' .01_\xC0\xE0\xC5\xE5\xA8\xB8\xB2\xB3\x85\x96\xB9";
@@ -68,20 +102,22 @@ TEST(Collator, SortKeysOrderAsTheComparisonDoes) {
   }
   // cs and sk have contractions ("ch"), sv and fr_CA other level rules, ru reorders scripts.
   for (const char* locale : {"", "ru_RU", "en_US", "de_DE", "uk_UA", "cs_CZ", "sv_SE", "fr_CA"}) {
-    const Collator c(locale);
-    std::vector<std::string> keys;
-    for (const std::string& t : texts)
-      keys.push_back(c.SortKey(t));
+    const Reference compare(locale);
+    std::vector<std::size_t> rank(texts.size());
+    const std::vector<std::size_t> order = Collator(locale).SortedOrder(texts);
+    ASSERT_EQ(order.size(), texts.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+      rank[order[k]] = k;
     int wrong = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
       for (std::size_t j = 0; j < texts.size() && wrong < 5; ++j) {
-        const int byCompare =
-            (c.Compare(texts[i], texts[j]) > 0) - (c.Compare(texts[i], texts[j]) < 0);
-        const int byKey = (keys[i] > keys[j]) - (keys[i] < keys[j]);
-        if (byCompare != byKey) {
+        const int byCompare = compare(texts[i], texts[j]);
+        const bool before = byCompare < 0 || (byCompare == 0 && i < j);
+        if (i != j && before != (rank[i] < rank[j])) {
           ++wrong;
           ADD_FAILURE() << locale << ": [" << Cp1251ToUtf8(texts[i]) << "] vs ["
-                        << Cp1251ToUtf8(texts[j]) << "] compare " << byCompare << " key " << byKey;
+                        << Cp1251ToUtf8(texts[j]) << "] compare " << byCompare << ", sorted "
+                        << (rank[i] < rank[j] ? "before" : "after");
         }
       }
     }

@@ -1,14 +1,17 @@
 #include "platform/Rename.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <set>
 
 #include "platform/Directory.h"
+#include "tests/support/CutShortMove.h"
 #include "tests/support/Id3Fixture.h"
 
 namespace corvane::platform {
@@ -154,8 +157,10 @@ int FailFirstUnlink(int dirFd, const char* name) {
 
 TEST(RenameInFolder, FallsBackWhereTheFileSystemLacksNoReplace) {
   const RenameCalls& sys = SystemRenameCalls();
-  const RenameCalls linkUnlink{NoRenameNoReplace, sys.Link, sys.Unlink, sys.Rename};
-  const RenameCalls plainRename{NoRenameNoReplace, NoLink, sys.Unlink, sys.Rename};
+  const RenameCalls linkUnlink{NoRenameNoReplace, sys.Link, sys.Unlink, sys.Rename,
+                               sys.CreateExclusive};
+  const RenameCalls plainRename{NoRenameNoReplace, NoLink, sys.Unlink, sys.Rename,
+                                sys.CreateExclusive};
   for (const RenameCalls* calls : {&linkUnlink, &plainRename}) {
     SCOPED_TRACE(calls == &linkUnlink ? "link and unlink" : "plain rename");
     TempDir t;
@@ -172,13 +177,123 @@ TEST(RenameInFolder, FallsBackWhereTheFileSystemLacksNoReplace) {
 
 TEST(RenameInFolder, AFailedUnlinkLeavesOnlyTheOldName) {
   const RenameCalls& sys = SystemRenameCalls();
-  const RenameCalls calls{NoRenameNoReplace, sys.Link, FailFirstUnlink, sys.Rename};
+  const RenameCalls calls{NoRenameNoReplace, sys.Link, FailFirstUnlink, sys.Rename,
+                          sys.CreateExclusive};
   TempDir t;
   WriteFile(t.Path() / "a.mp3", {1});
   unlinkCalls = 0;
   EXPECT_FALSE(RenameInFolder(t.Folder(), "a.mp3", "b.mp3", calls));
   EXPECT_EQ(Names(t.Path()), std::set<std::string>{"a.mp3"});
   EXPECT_EQ(ReadFile(t.Path() / "a.mp3"), Bytes{1});
+}
+
+// A file system with neither no-replace renames nor hard links, as FAT and exFAT through FUSE
+// are. Before its plain rename, another program tries to create the target name, as a
+// racing creator does; and like that FAT driver, its rename loses the file when the new
+// name is one it refuses (here: a name holding '"'), while its create refuses such a name.
+int racerCreated = 0;
+bool Refused(const char* name) {
+  return std::string(name).find('"') != std::string::npos;
+}
+int RacedRename(int dirFd, const char* from, const char* to) {
+  const int fd = ::openat(dirFd, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    ++racerCreated;
+    EXPECT_EQ(::write(fd, "theirs", 6), 6);
+    ::close(fd);
+  }
+  if (Refused(to)) {
+    SystemRenameCalls().Unlink(dirFd, from);
+    errno = EIO;
+    return -1;
+  }
+  return SystemRenameCalls().Rename(dirFd, from, to);
+}
+int RefusingCreate(int dirFd, const char* name) {
+  if (Refused(name)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return SystemRenameCalls().CreateExclusive(dirFd, name);
+}
+
+TEST(RenameInFolder, WithoutNoReplaceOrLinksNeitherARacingCreatorNorTheFileIsLost) {
+  const RenameCalls& sys = SystemRenameCalls();
+  const RenameCalls calls{NoRenameNoReplace, NoLink, sys.Unlink, RacedRename, RefusingCreate};
+  TempDir t;
+  WriteFile(t.Path() / "a.mp3", {1});
+  WriteFile(t.Path() / "b.mp3", {2});
+  racerCreated = 0;
+  // The rename is still done; the racer's create found the name reserved.
+  EXPECT_TRUE(RenameInFolder(t.Folder(), "a.mp3", "A.mp3", calls));
+  EXPECT_EQ(racerCreated, 0);
+  // A refused name fails before the file is touched.
+  EXPECT_FALSE(RenameInFolder(t.Folder(), "b.mp3", "say \"hi\".mp3", calls));
+  EXPECT_EQ(Names(t.Path()), (std::set<std::string>{"A.mp3", "b.mp3"}));
+  EXPECT_EQ(ReadFile(t.Path() / "A.mp3"), Bytes{1});
+  EXPECT_EQ(ReadFile(t.Path() / "b.mp3"), Bytes{2});
+}
+
+int FailingRename(int, const char*, const char*) {
+  errno = EACCES;
+  return -1;
+}
+
+TEST(RenameInFolder, AFailedRenameOverTheReservationRemovesIt) {
+  const RenameCalls& sys = SystemRenameCalls();
+  const RenameCalls calls{NoRenameNoReplace, NoLink, sys.Unlink, FailingRename,
+                          sys.CreateExclusive};
+  TempDir t;
+  WriteFile(t.Path() / "a.mp3", {1});
+  EXPECT_FALSE(RenameInFolder(t.Folder(), "a.mp3", "b.mp3", calls));
+  EXPECT_FALSE(RenameInFolder(t.Folder(), "missing.mp3", "c.mp3", calls));
+  EXPECT_EQ(Names(t.Path()), std::set<std::string>{"a.mp3"});
+}
+
+int FailFromTemporary(int dirFd, const char* from, const char* to) {
+  if (std::string(from).find(".corvane-") != std::string::npos) {
+    errno = EIO;
+    return -1;
+  }
+  return SystemRenameCalls().RenameNoReplace(dirFd, from, to);
+}
+
+TEST(RenameInFolder, AFileLeftUnderItsTemporaryNameIsPutBack) {
+  // A rename onto another link of the same file moves it aside and back, as a case-only
+  // change on a case-insensitive file system does.
+  TempDir t;
+  WriteFile(t.Path() / "a.mp3", {1});
+  fs::create_hard_link(t.Path() / "a.mp3", t.Path() / "b.mp3");
+  const std::unique_ptr<Directory> dir = Directory::Open(t.Folder());
+  ASSERT_TRUE(dir);
+  const auto leftover = [&] {
+    std::set<std::string> names = Names(t.Path());
+    names.erase("b.mp3");
+    return names.size() == 1 ? *names.begin() : std::string();
+  };
+
+  test::RenameCutShort(t.Folder(), "a.mp3", "b.mp3");
+  const std::string cutShort = leftover();
+  ASSERT_NE(cutShort, "a.mp3");
+  EXPECT_EQ(PutBackLeftover(dir->Fd(), cutShort), "a.mp3");
+  EXPECT_EQ(Names(t.Path()), (std::set<std::string>{"a.mp3", "b.mp3"}));
+
+  // A failed move back is reported with the name the file was left under.
+  const RenameCalls& sys = SystemRenameCalls();
+  const RenameCalls calls{FailFromTemporary, sys.Link, sys.Unlink, sys.Rename, sys.CreateExclusive};
+  const RenameResult result = RenameInFolder(t.Folder(), "a.mp3", "b.mp3", calls);
+  EXPECT_EQ(result.Error, EIO);
+  EXPECT_EQ(result.Stranded, leftover());
+  EXPECT_EQ(PutBackLeftover(dir->Fd(), result.Stranded), "a.mp3");
+  EXPECT_EQ(ReadFile(t.Path() / "a.mp3"), Bytes{1});
+
+  // A name that only looks alike, and one whose own name was taken meanwhile, stay.
+  WriteFile(t.Path() / ".x.corvane-move-1-z", {2});
+  EXPECT_EQ(PutBackLeftover(dir->Fd(), ".x.corvane-move-1-z"), ".x.corvane-move-1-z");
+  const RenameResult again = RenameInFolder(t.Folder(), "a.mp3", "b.mp3", calls);
+  WriteFile(t.Path() / "a.mp3", {3});
+  EXPECT_EQ(PutBackLeftover(dir->Fd(), again.Stranded), again.Stranded);
+  EXPECT_EQ(ReadFile(t.Path() / again.Stranded), Bytes{1});
 }
 
 }  // namespace

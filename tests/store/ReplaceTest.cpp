@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/IoError.h"
+#include "platform/TemporaryName.h"
 #include "store/AtomicFile.h"
 #include "store/LogFile.h"
 #include "store/SettingsFile.h"
@@ -34,7 +35,7 @@ const Saver kSavers[] = {
          StoredSettings s;
          s.Folder = "/a/folder/long/enough/to/pass/the/size/limit";
          return SaveSettingsFile(path, s) ? kSaved : kNotSaved;
-       } catch (const IoError&) {
+       } catch (const platform::IoError&) {
          return kThrew;
        }
      },
@@ -147,6 +148,28 @@ TEST(Replace, ARelativePathIsReplacedInTheCurrentFolder) {
   ASSERT_EQ(result, ReplaceResult::Replaced);
   EXPECT_EQ(test::Names(dir.Path()), std::set<std::string>{"corvane.ini"});
   EXPECT_EQ(test::ReadFile(dir.Path() / "corvane.ini"), test::ToBytes("new"));
+}
+
+TEST(Replace, ASaveRemovesWhatAKilledSaveOfItsFileLeft) {
+  for (const Saver& saver : kSavers) {
+    OldFile old(fs::perms(0644), fs::perms(0755));
+    // A save killed between making its new file and the rename leaves that file behind.
+    test::RunInChild(
+        [&] {
+          test::WriteFile(old.dir.Path() / platform::MakeTemporaryName(
+                                               "corvane.x", platform::TemporaryKind::Saving),
+                          test::ToBytes("half"));
+          return 0;
+        },
+        false);
+    const std::string others =
+        platform::MakeTemporaryName("other.x", platform::TemporaryKind::Saving);
+    test::WriteFile(old.dir.Path() / others, test::ToBytes("not ours"));
+    ASSERT_EQ(test::Names(old.dir.Path()).size(), 3u);
+    EXPECT_EQ(saver.save(old.path), kSaved) << saver.name;
+    EXPECT_EQ(test::Names(old.dir.Path()), (std::set<std::string>{"corvane.x", others}))
+        << saver.name;
+  }
 }
 
 }  // namespace

@@ -45,15 +45,20 @@ TEST(SettingsFile, SplitsLinesAtCrAndStopsAtCtrlZ) {
       {std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},  // NUL is a byte like others
       {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n",
        {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}},
+      // A line keeps 4 KB; the file is read up to 1 MB, as if it ended there.
+      {std::string(5000, 'a') + "\r\n1", {std::string(4096, 'a'), "1"}},
+      {std::string(kSettingsReadLimit + 10, '\0'), {std::string(4096, '\0')}},
+      {"c\r\n" + std::string(kSettingsReadLimit, 'x') + "\r\n1\r\n", {"c", std::string(4096, 'x')}},
   };
   test::TempDir dir;
   const std::string path = dir.Folder() + "corvane.ini";
   for (const auto& row : rows) {
-    EXPECT_EQ(SplitSettingsLines(row.bytes), row.lines) << "bytes: " << Printable(row.bytes);
+    EXPECT_EQ(SplitSettingsLines(row.bytes), row.lines)
+        << "bytes: " << Printable(row.bytes.substr(0, 40));
     test::WriteFile(path, test::ToBytes(row.bytes));
     const auto read = ReadSettingsFile(path);
     ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(*read, row.lines) << "file: " << Printable(row.bytes);
+    EXPECT_EQ(*read, row.lines) << "file: " << Printable(row.bytes.substr(0, 40));
   }
 }
 
@@ -71,7 +76,7 @@ TEST(SettingsFile, WhatCannotBeOpenedIsNoFile) {
 TEST(SettingsFile, ReadFailureAfterOpeningClosesTheFileAndThrows) {
   // A regular file whose first read fails (EIO): page 0 of this process is not mapped.
   const std::size_t before = test::OpenDescriptors();
-  EXPECT_THROW(ReadSettingsFile("/proc/self/mem"), IoError);
+  EXPECT_THROW(ReadSettingsFile("/proc/self/mem"), platform::IoError);
   EXPECT_EQ(test::OpenDescriptors(), before);
 }
 

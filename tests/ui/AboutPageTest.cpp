@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "FormProbe.h"
-#include "store/AboutInfo.h"
+#include "ui/AboutInfo.h"
 #include "ui/UrlOpener.h"
 
 using corvane::TMainForm;

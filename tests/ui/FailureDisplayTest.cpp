@@ -60,7 +60,7 @@ void FailureDisplayTest::messageBox() {
     box->accept();
   });
   reader.start(10);
-  fixture.form.Guard([] { throw corvane::IoError("Read beyond end of file"); });
+  fixture.form.Guard([] { throw corvane::platform::IoError("Read beyond end of file"); });
   QCOMPARE(title, QStringLiteral("Corvane"));
   QCOMPARE(text, QStringLiteral("Read beyond end of file."));
   QCOMPARE(icon, QMessageBox::Critical);
@@ -74,7 +74,7 @@ void FailureDisplayTest::failureInHandlerLeavesWindowUsable() {
   corvane::TMainForm& form = fixture.form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  form.Guard([] { throw corvane::IoError("I/O error 131"); });
+  form.Guard([] { throw corvane::platform::IoError("I/O error 131"); });
   form.Guard([] { throw 42; });
   QCOMPARE(shown, QStringList({"I/O error 131.", "Unknown failure."}));
 

@@ -25,6 +25,12 @@ for _ in $(seq 200); do
 done
 [ -n "$window" ] || { echo "no window titled 'Corvane 2.1' appeared"; cat "$work/app.log"; exit 1; }
 
+# The caption as the window manager shows it: exactly the title, nothing appended.
+for property in _NET_WM_NAME WM_NAME; do
+  caption=$(xprop -id "$window" "$property" | sed -n 's/^[^=]*= "\(.*\)"$/\1/p')
+  [ "$caption" = "Corvane 2.1" ] || { echo "$property is '$caption', expected 'Corvane 2.1'"; exit 1; }
+done
+
 # Drawn: many colours (text, bevels, icons), not one flat fill.
 colours=0
 for _ in $(seq 50); do

@@ -9,6 +9,6 @@ namespace corvane {
 using LogSink = std::function<void(const std::string& line)>;
 
 // Appends one line to the activity log; CR and LF become spaces so a line stays one line.
-void LogLine(const LogSink& sink, std::string line);
+void SendLogLine(const LogSink& sink, std::string line);
 
 }  // namespace corvane

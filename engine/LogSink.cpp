@@ -1,10 +1,10 @@
-#include "engine/LogLine.h"
+#include "engine/LogSink.h"
 
 #include <algorithm>
 
 namespace corvane {
 
-void LogLine(const LogSink& sink, std::string line) {
+void SendLogLine(const LogSink& sink, std::string line) {
   std::replace_if(
       line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   if (sink)

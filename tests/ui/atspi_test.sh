@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Starts the built program on a virtual X server with its own session bus and accessibility bus,
+# and drives it through AT-SPI as a screen reader would (atspi_probe.py).
+# Usage: atspi_test.sh <corvane>. Exits 77 (skipped, with the reason) when the machine lacks
+# the accessibility bus or the AT-SPI client.
+set -euo pipefail
+exe=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+launcher=/usr/libexec/at-spi-bus-launcher
+
+if [ -z "${CORVANE_IN_SESSION:-}" ]; then
+  for need in dbus-run-session "$launcher" /usr/bin/python3; do
+    command -v "$need" >/dev/null || { echo "SKIP: $need is missing (scripts/setup.sh)"; exit 77; }
+  done
+  /usr/bin/python3 -c "import pyatspi" 2>/dev/null ||
+    { echo "SKIP: python3-pyatspi is missing (scripts/setup.sh)"; exit 77; }
+  CORVANE_IN_SESSION=1 exec dbus-run-session -- bash ${CORVANE_TRACE:-} "$0" "$@"
+fi
+
+source "$here/xvfb_session.sh"
+"$launcher" --launch-immediately >"$work/bus.log" 2>&1 &
+bus_pid=$!
+trap 'kill "$bus_pid" 2>/dev/null || true; cleanup' EXIT
+start_xvfb
+
+cp "$exe" "$work/corvane"
+printf 'one\ntwo\n' >"$work/corvane.log"
+# Qt speaks AT-SPI only when asked; a screen reader asks through the desktop's settings.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+(cd "$work" && exec "$work/corvane" >"$work/app.log" 2>&1) &
+app_pid=$!
+
+if ! timeout 60 /usr/bin/python3 -u "$here/atspi_probe.py"; then
+  echo "--- program output"
+  cat "$work/app.log"
+  exit 1
+fi
