@@ -34,11 +34,10 @@ UConverter& Cp1251() {
 }
 
 bool IsAscii(std::string_view s) {
-  for (unsigned char c : s) {
-    if (c >= 0x80)
-      return false;
-  }
-  return true;
+  unsigned char any = 0;  // no early exit: the loop vectorises, and most texts are ASCII
+  for (char c : s)
+    any |= static_cast<unsigned char>(c);
+  return any < 0x80;
 }
 
 // The characters of bytes 128..255, sorted, for the membership test.
