@@ -15,8 +15,11 @@ std::string LogText(std::string_view utf8) {
 }
 
 bool LongerThanTitle(std::string_view diskName, std::string_view title) {
-  return platform::CharacterCount(platform::ValidUtf8(diskName)) >
-         platform::CharacterCount(title) + 4;
+  // A byte that is not UTF-8 counts as one character, as the '?' that shows it.
+  const std::size_t nameLength = platform::IsValidUtf8(diskName)
+                                     ? platform::CharacterCount(diskName)
+                                     : platform::CharacterCount(platform::ValidUtf8(diskName));
+  return nameLength > platform::CharacterCount(title) + 4;
 }
 
 }  // namespace corvane
