@@ -9,8 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <stdexcept>
 #include <vector>
+
+#include "platform/IoError.h"
 
 namespace corvane::platform {
 namespace {
@@ -26,7 +27,7 @@ UConverter& Cp1251() {
     UErrorCode status = U_ZERO_ERROR;
     Converter c(ucnv_open("windows-1251", &status));
     if (U_FAILURE(status))
-      throw std::runtime_error("ICU has no windows-1251 converter");
+      throw IoError("ICU has no windows-1251 converter");
     ucnv_setSubstChars(c.get(), "?", 1, &status);
     return c;
   }();
@@ -145,7 +146,7 @@ const std::array<char16_t, 256>& Cp1251Characters() {
     ucnv_reset(&conv);
     ucnv_toUChars(&conv, chars.data(), 256, bytes.data(), 256, &status);
     if (U_FAILURE(status))
-      throw std::runtime_error("Windows-1251 conversion failed");
+      throw IoError("Windows-1251 conversion failed");
     return chars;
   }();
   return table;
@@ -159,7 +160,7 @@ std::string Utf16ToCp1251(std::u16string_view utf16) {
   const int32_t n = ucnv_fromUChars(&conv, out.data(), static_cast<int32_t>(out.size()),
                                     utf16.data(), static_cast<int32_t>(utf16.size()), &status);
   if (U_FAILURE(status))
-    throw std::runtime_error("Windows-1251 conversion failed");
+    throw IoError("Windows-1251 conversion failed");
   out.resize(static_cast<size_t>(n));
   return out;
 }
@@ -174,7 +175,7 @@ std::string Utf8ToCp1251(std::string_view utf8) {
   u_strFromUTF8WithSub(wide.data(), static_cast<int32_t>(wide.size()), &length, utf8.data(),
                        static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
   if (U_FAILURE(status))
-    throw std::runtime_error("UTF-8 conversion failed");
+    throw IoError("UTF-8 conversion failed");
   wide.resize(static_cast<size_t>(length));
   return Utf16ToCp1251(wide);
 }
@@ -189,14 +190,14 @@ std::string Cp1251ToUtf8(std::string_view cp1251) {
   const int32_t n = ucnv_toUChars(&conv, wide.data(), static_cast<int32_t>(wide.size()),
                                   cp1251.data(), static_cast<int32_t>(cp1251.size()), &status);
   if (U_FAILURE(status))
-    throw std::runtime_error("Windows-1251 conversion failed");
+    throw IoError("Windows-1251 conversion failed");
   std::string out(static_cast<size_t>(n) * 3 + 1, '\0');
   int32_t length = 0;
   status = U_ZERO_ERROR;
   u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, wide.data(), n, 0xFFFD,
                      nullptr, &status);
   if (U_FAILURE(status))
-    throw std::runtime_error("UTF-8 conversion failed");
+    throw IoError("UTF-8 conversion failed");
   out.resize(static_cast<size_t>(length));
   return out;
 }

@@ -5,7 +5,8 @@
 #include <string_view>
 
 // The program's texts are single-byte Windows-1251 strings; these convert at the edges
-// (disk names in UTF-8, screen texts, tag frames in Unicode encodings).
+// (disk names in UTF-8, screen texts, tag frames in Unicode encodings). When ICU itself fails
+// (no converter), they throw IoError, the program's one failure type.
 namespace corvane::platform {
 
 // Characters that Windows-1251 lacks, and bytes that are not valid UTF-8, become '?';

@@ -1,18 +1,12 @@
 #include "store/SettingsFile.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 
-#include "platform/Descriptor.h"
-#include "store/AtomicFile.h"
+#include "platform/File.h"
+#include "platform/IoError.h"
 
 namespace corvane::store {
 
-using platform::Descriptor;
 using platform::ThrowIoError;
 namespace {
 
@@ -110,23 +104,15 @@ std::vector<std::string> SplitSettingsLines(std::string_view bytes) {
 }
 
 std::optional<std::vector<std::string>> ReadSettingsFile(const std::string& path) {
-  // Non-blocking, so a FIFO in the file's place cannot hang the start.
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat st;
-  if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-    return std::nullopt;
   LineSplitter splitter;
-  char buffer[4096];
-  while (!splitter.Done()) {
-    const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      ThrowIoError(errno);
-    if (n == 0)
-      break;
-    splitter.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-  }
+  const platform::FileRead read = platform::ReadInPieces(path, [&](std::string_view bytes) {
+    splitter.Feed(bytes);
+    return !splitter.Done();
+  });
+  if (read.Result == platform::FileRead::Outcome::NotOpened)
+    return std::nullopt;
+  if (read.Result == platform::FileRead::Outcome::Failed)
+    ThrowIoError(read.Error);
   return splitter.Finish();
 }
 
@@ -202,8 +188,9 @@ std::string FormatSettings(const StoredSettings& s) {
   return out;
 }
 
-bool SaveSettingsFile(const std::string& path, const StoredSettings& settings) {
-  return ReplaceFile(path, FormatSettings(settings)) == ReplaceResult::Replaced;
+SaveResult SaveSettingsFile(const std::string& path, const StoredSettings& settings,
+                            const platform::ReplaceCalls& calls) {
+  return platform::ReplaceFile(path, FormatSettings(settings), calls);
 }
 
 }  // namespace corvane::store

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AtomicFile.h"
+#include "store/SaveResult.h"
+
 namespace corvane::store {
 
 // The settings file holds 11 lines, one per control, in this order, and may hold a 12th.
@@ -71,9 +74,10 @@ bool SettingsId3v24(std::string_view line);
 // the file is what a reader of 11 lines expects.
 std::string FormatSettings(const StoredSettings& settings);
 
-// Replaces the file with FormatSettings(settings). Returns false, silently, when the file
-// cannot be created (read-only file, folder not writable). A failure while writing throws
-// IoError; the old file then stays as it was.
-bool SaveSettingsFile(const std::string& path, const StoredSettings& settings);
+// Replaces the file with FormatSettings(settings): saved, kept as it was (read-only file,
+// folder not writable), or failed while writing with its reason; the old file then stays
+// as it was.
+SaveResult SaveSettingsFile(const std::string& path, const StoredSettings& settings,
+                            const platform::ReplaceCalls& calls = platform::SystemReplaceCalls());
 
 }  // namespace corvane::store

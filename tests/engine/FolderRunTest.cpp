@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 using platform::Utf8ToCp1251;
 using Lines = std::vector<std::string>;
 
-std::set<std::string> Names(const fs::path& folder) {
-  std::set<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder))
-    out.insert(e.path().filename().string());
-  return out;
-}
-
 std::string Repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i)

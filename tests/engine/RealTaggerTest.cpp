@@ -19,8 +19,8 @@
 
 #include "engine/TagReader.h"
 #include "platform/CodePage.h"
-#include "platform/MemorySource.h"
 #include "tests/engine/FolderRunSupport.h"
+#include "tests/support/MemorySource.h"
 
 namespace corvane::test {
 namespace {
@@ -305,7 +305,7 @@ TEST_P(RealTaggerTest, ReadsAsMutagenAndNames) {
   NamingOptions all;
   all.TrackFromTags = true;
   all.ReadId3v24And22 = true;
-  platform::MemorySource source(bytes);
+  MemorySource source(bytes);
   const TagResult v2 = ReadId3v2(source, all);
   EXPECT_EQ(v2.Found, mutagen->Version == "3" || mutagen->Version == "4");
   const auto text = [&](const std::string& id) {

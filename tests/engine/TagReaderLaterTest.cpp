@@ -6,8 +6,8 @@
 
 #include "engine/TagReader.h"
 #include "platform/IoError.h"
-#include "platform/MemorySource.h"
 #include "tests/support/Id3Fixture.h"
+#include "tests/support/MemorySource.h"
 
 namespace corvane {
 namespace {
@@ -21,7 +21,7 @@ using test::ToBytes;
 
 // "error: <message>", "none", or "found: title|artist|track" (UTF-8).
 std::string Read(const Bytes& file, bool later, int tagOrder = 1) {
-  platform::MemorySource source(file);
+  test::MemorySource source(file);
   NamingOptions options;
   options.TagOrder = tagOrder;
   options.TrackFromTags = true;

@@ -9,8 +9,9 @@
 #include "platform/CodePage.h"
 #include "platform/File.h"
 #include "platform/IoError.h"
-#include "platform/MemorySource.h"
+#include "tests/support/ByPath.h"
 #include "tests/support/Id3Fixture.h"
+#include "tests/support/MemorySource.h"
 
 namespace corvane {
 namespace {
@@ -41,7 +42,7 @@ std::string ReadFromFile(const Bytes& bytes, int tagOrder, bool trackFromTags = 
   test::TempDir dir;
   const auto path = dir.Path() / "x.mp3";
   test::WriteFile(path, bytes);
-  auto file = platform::InFile::Open(path.string());
+  auto file = test::OpenFile(path.string());
   if (!file)
     return "cannot open";
   NamingOptions options;
@@ -148,7 +149,7 @@ TEST(TagReaderTest, Id3v1Fields) {
   NamingOptions options;
   options.TrackFromTags = true;
   for (const Row& row : rows) {
-    platform::MemorySource source(row.bytes);
+    test::MemorySource source(row.bytes);
     EXPECT_EQ(Describe(source, options), row.expected) << row.name;
   }
 }

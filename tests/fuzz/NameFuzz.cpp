@@ -14,7 +14,7 @@
 #include "engine/TagReader.h"
 #include "platform/CodePage.h"
 #include "platform/IoError.h"
-#include "platform/MemorySource.h"
+#include "tests/support/MemorySource.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.TrackFromTags = true;
     options.AddAuthor = options.DirAsAuthor = options.FixCase = (variant & 2) != 0;
     options.Numbering = (variant & 2) == 0;
-    platform::MemorySource source(data, size);
+    test::MemorySource source(data, size);
     try {
       CheckName(ReadTags(source, options).Info, options);
     } catch (const platform::IoError&) {

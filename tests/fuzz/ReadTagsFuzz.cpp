@@ -5,12 +5,12 @@
 
 #include "engine/TagReader.h"
 #include "platform/IoError.h"
-#include "platform/MemorySource.h"
+#include "tests/support/MemorySource.h"
 
 namespace {
 
 void ReadWithOrder(const std::uint8_t* data, std::size_t size, int tagOrder) {
-  corvane::platform::MemorySource source(data, size);
+  corvane::test::MemorySource source(data, size);
   corvane::NamingOptions options;
   options.TagOrder = tagOrder;
   options.TrackFromTags = true;

@@ -4,6 +4,7 @@
 // files in temporary folders.
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,8 @@ Bytes Mp3(const std::string& title, const std::string& artist, const std::string
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadFile(const std::filesystem::path& path);
+// The names in a folder.
+std::set<std::string> Names(const std::filesystem::path& folder);
 
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
 class TempDir {
