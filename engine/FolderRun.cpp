@@ -8,6 +8,7 @@
 
 #include "engine/Mp3Name.h"
 #include "engine/NameBuilder.h"
+#include "engine/NewName.h"
 #include "engine/TagReader.h"
 #include "engine/TextTable.h"
 #include "engine/Trim.h"
@@ -26,11 +27,6 @@ struct ListedName {
   std::string Disk;
   std::string Text;
 };
-
-// Texts in a log line end at a NUL, as a C string would show them.
-std::string UpToNul(const std::string& text) {
-  return text.substr(0, text.find('\0'));
-}
 
 // The track number as given in the tag: "3/12" gives "3".
 std::string TrackNumber(const std::string& track) {
@@ -78,7 +74,7 @@ class FolderRun {
       names = Sorted(std::move(names));
     // Files are opened and renamed through the folder's descriptor, not its whole path.
     for (std::size_t k = 0; k < names.size(); ++k)
-      ProcessFile(dir->Fd(), folderText, names[k], k + 1, names.size());
+      ProcessFile(dir->Fd(), folder, names[k], k + 1, names.size());
   }
 
   const std::string& Text(TextId id) const { return corvane::Text(options_.Language, id); }
@@ -154,7 +150,7 @@ class FolderRun {
     return tags;
   }
 
-  void ProcessFile(int dirFd, const std::string& folderText, const ListedName& name,
+  void ProcessFile(int dirFd, const std::string& folder, const ListedName& name,
                    std::size_t position, std::size_t count) const {
     std::optional<TagResult> tags = ReadFileTags(dirFd, name.Disk);
     if (!tags) {
@@ -166,20 +162,19 @@ class FolderRun {
       Log("[" + name.Text + "] " + Text(TxtNoTag));
     if (info.Title.empty() && info.Artist.empty())
       return;
-    if (options_.ShortOnly && name.Text.size() > info.Title.size() + 4) {
-      Log(Text(TxtTooLong) + " [" + name.Text + "]>[" + UpToNul(info.Title) + "]");
+    if (options_.ShortOnly && LongerThanTitle(name.Disk, info.Title)) {
+      Log(Text(TxtTooLong) + " [" + name.Text + "]>[" + LogText(info.Title) + "]");
       return;
     }
     std::string number = options_.TrackFromTags ? TrackNumber(info.Track) : std::string();
     if (number.empty())
       number = std::to_string(position);
-    const std::string newName =
-        BuildName(info.Title, info.Artist, folderText, number, count, options_);
-    const std::string diskName = platform::Cp1251ToUtf8(newName);
-    const bool renamed =
-        IsAllowedNewName(diskName) && platform::RenameInFolderAt(dirFd, name.Disk, diskName);
+    const NewName newName =
+        ToNewName(BuildName(info.Title, info.Artist, folder, number, count, options_));
+    const bool renamed = IsAllowedNewName(newName.Disk) &&
+                         platform::RenameInFolderAt(dirFd, name.Disk, newName.Disk);
     Log(Text(renamed ? TxtRenamed : TxtRenameFailed) + " [" + name.Text +
-        (renamed ? "]->[" : "]>[") + UpToNul(newName) + "]");
+        (renamed ? "]->[" : "]>[") + newName.Logged + "]");
   }
 
   const NamingOptions& options_;

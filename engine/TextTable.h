@@ -36,9 +36,10 @@ enum TextId : int {
   TxtSearchFailed = 33,
   TxtTagOrder = 34,
   TxtTrackFromTags = 35,
+  TxtReadId3v24And22 = 36,
 };
 
-inline constexpr int kTextCount = 36;
+inline constexpr int kTextCount = 37;
 
 // The text of `id` in Windows-1251; language 1 is English, any other value Russian.
 const std::string& Text(int language, TextId id);

@@ -1,8 +1,13 @@
 #include "platform/CodePage.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -30,14 +35,105 @@ UConverter& Cp1251() {
 }
 
 bool IsAscii(std::string_view s) {
-  for (unsigned char c : s) {
-    if (c >= 0x80)
+  unsigned char any = 0;  // no early exit: the loop vectorises, and most texts are ASCII
+  for (char c : s)
+    any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
+// The characters of bytes 128..255, sorted, for the membership test.
+const std::array<char16_t, 128>& UpperHalf() {
+  static const std::array<char16_t, 128> table = [] {
+    std::array<char16_t, 128> t{};
+    std::copy(Cp1251Characters().begin() + 128, Cp1251Characters().end(), t.begin());
+    std::sort(t.begin(), t.end());
+    return t;
+  }();
+  return table;
+}
+
+// Invisible format characters that the Windows-1251 converter skips rather than map to '?'.
+bool Dropped(UChar32 c) {
+  return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) &&
+         !InCp1251(static_cast<char32_t>(c));
+}
+
+void AppendUtf8(std::string& out, UChar32 c) {
+  char buffer[U8_MAX_LENGTH];
+  int32_t n = 0;
+  U8_APPEND_UNSAFE(buffer, n, c);
+  out.append(buffer, static_cast<std::size_t>(n));
+}
+
+// Valid UTF-8 from `bytes`: a malformed sequence becomes '?'; with `drop`, invisible format
+// characters go.
+std::string CleanUtf8(std::string_view bytes, bool drop) {
+  if (IsAscii(bytes))
+    return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  const auto length = static_cast<int32_t>(bytes.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(bytes.data(), i, length, c);
+    if (c < 0)
+      out.push_back('?');
+    else if (!drop || !Dropped(c))
+      AppendUtf8(out, c);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::size_t CharacterCount(std::string_view utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;  // not a continuation byte
+  }));
+}
+
+bool InCp1251(char32_t c) {
+  if (c < 128)
+    return true;
+  const auto& upper = UpperHalf();
+  return std::binary_search(upper.begin(), upper.end(), c);
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  const auto length = static_cast<int32_t>(utf16.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U16_NEXT(utf16.data(), i, length, c);
+    if (U_IS_SURROGATE(c))
+      out.push_back('?');
+    else if (!Dropped(c))
+      AppendUtf8(out, c);
+  }
+  return out;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  if (IsAscii(bytes))
+    return true;
+  const auto length = static_cast<int32_t>(bytes.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(bytes.data(), i, length, c);
+    if (c < 0)
       return false;
   }
   return true;
 }
 
-}  // namespace
+std::string Utf8ToUtf8(std::string_view utf8) {
+  return CleanUtf8(utf8, true);
+}
+
+std::string ValidUtf8(std::string_view bytes) {
+  return CleanUtf8(bytes, false);
+}
 
 const std::array<char16_t, 256>& Cp1251Characters() {
   static const std::array<char16_t, 256> table = [] {

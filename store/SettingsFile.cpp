@@ -159,11 +159,15 @@ int SettingsTagIndex(std::string_view line) {
   return StrToInt(line).value_or(0);
 }
 
+bool SettingsId3v24(std::string_view line) {
+  return line == "1";
+}
+
 std::string FormatSettings(const StoredSettings& s) {
   std::string drive;
   if (s.Drive != '\0')
     drive = (s.Drive >= 'A' && s.Drive <= 'Z') ? static_cast<char>(s.Drive - 'A' + 'a') : s.Drive;
-  const std::string lines[kSettingsLines] = {
+  const std::string lines[] = {
       drive,
       StorableFolder(s.Folder),
       Flag(s.Numbering),
@@ -179,6 +183,8 @@ std::string FormatSettings(const StoredSettings& s) {
   std::string out;
   for (const std::string& line : lines)
     out += line + "\r\n";
+  if (s.ReadId3v24And22)
+    out += "1\r\n";
   return out;
 }
 

@@ -148,6 +148,7 @@ void TMainForm::Wire() {
   On(ui_->SubDirCheckBox, &QCheckBox::toggled, &TMainForm::SubDirCheckBoxClick);
   On(ui_->CaseCheckBox, &QCheckBox::toggled, &TMainForm::CaseCheckBoxClick);
   On(ui_->TagNumCheckBox, &QCheckBox::toggled, &TMainForm::CaseCheckBoxClick);
+  On(ui_->Id3v24CheckBox, &QCheckBox::toggled, &TMainForm::CaseCheckBoxClick);
   On(ui_->TagComboBox, &QComboBox::activated, &TMainForm::CaseCheckBoxClick);
   On(ui_->LangPanel, &PanelButton::clicked, [this] { LangPanelClick(true); });
   On(ui_->ClearLogPanel, &PanelButton::clicked, &TMainForm::ClearLogPanelClick);

@@ -58,6 +58,9 @@ void ApplySettingsLine(Ui::TMainForm& ui, NamingOptions& options, int index,
       // An index past the items leaves none selected, and currentIndex() then reads -1.
       ui.TagComboBox->setCurrentIndex(store::SettingsTagIndex(line));
       break;
+    case store::kId3v24Line:
+      ui.Id3v24CheckBox->setChecked(store::SettingsId3v24(line));
+      break;
     default:
       break;
   }
@@ -77,6 +80,7 @@ store::StoredSettings CurrentSettings(const Ui::TMainForm& ui, const NamingOptio
   s.Language = options.Language;
   s.TrackFromTags = ui.TagNumCheckBox->isChecked();
   s.TagIndex = ui.TagComboBox->currentIndex();
+  s.ReadId3v24And22 = ui.Id3v24CheckBox->isChecked();
   return s;
 }
 

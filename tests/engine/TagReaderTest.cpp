@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/TagReader.h"
+#include "platform/CodePage.h"
 #include "platform/File.h"
 #include "platform/IoError.h"
 #include "tests/support/ByPath.h"
@@ -29,7 +30,9 @@ std::string Describe(platform::ByteSource& source, const NamingOptions& options)
       return r.Info.Title.empty() && r.Info.Artist.empty() && r.Info.Track.empty()
                  ? "none"
                  : "none with texts";
-    return "found: " + r.Info.Title + "|" + r.Info.Artist + "|" + r.Info.Track;
+    // In Windows-1251, as the texts were written.
+    return "found: " +
+           platform::Utf8ToCp1251(r.Info.Title + "|" + r.Info.Artist + "|" + r.Info.Track);
   } catch (const platform::IoError& e) {
     return std::string("error: ") + e.what();
   }

@@ -332,8 +332,8 @@ void AccessibilityTest::tabOrder_data() {
                                              "ProcessBitBtn"};
   QTest::newRow("options") << "SetupTabSheet"
                            << QStringList{"TagComboBox",       "NumCheckBox",  "TagNumCheckBox",
-                                          "AddAuthorCheckBox", "CaseCheckBox", "LangPanel",
-                                          "ClearLogPanel"};
+                                          "AddAuthorCheckBox", "CaseCheckBox", "Id3v24CheckBox",
+                                          "LangPanel",         "ClearLogPanel"};
   QTest::newRow("about") << "AboutTabSheet" << QStringList{"UrlLabel", "MailLabel", "ReadmePanel"};
 }
 
