@@ -231,7 +231,7 @@ class Planner {
       return;
     p.Found = p.Read.Tags.Found;
     try {
-      p.Naming = NameFile(names[k].Text, std::move(p.Read.Tags), folder.Text, k + 1, names.size(),
+      p.Naming = NameFile(names[k].Disk, std::move(p.Read.Tags), folder.Path, k + 1, names.size(),
                           options_);
     } catch (...) {
       p.Read.Other = std::current_exception();

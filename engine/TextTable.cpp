@@ -50,11 +50,12 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"Сбой при поиске", "Error in search"},                                         // 33
     {"&порядок просмотра тэгов", "tag &viewing order"},                             // 34
     {"- &брать из тэгов", " - get fro&m tags"},                                     // 35
-    {"Отмена в каталоге", "Undo in directory"},                                     // 36
-    {"Переименование отменено", "Rename is undone"},                                // 37
-    {"Не удалось отменить", "Cannot undo"},                                         // 38
-    {"Прерванный запуск, переименовано файлов", "Interrupted run, files renamed"},  // 39
-    {"Журнал повреждён и отложен", "Journal is damaged and set aside"},             // 40
+    {"читать ID3v2.4 и v2.2", "read ID3v2.4 and v2.2"},                             // 36
+    {"Отмена в каталоге", "Undo in directory"},                                     // 37
+    {"Переименование отменено", "Rename is undone"},                                // 38
+    {"Не удалось отменить", "Cannot undo"},                                         // 39
+    {"Прерванный запуск, переименовано файлов", "Interrupted run, files renamed"},  // 40
+    {"Журнал повреждён и отложен", "Journal is damaged and set aside"},             // 41
 }};
 
 struct Table {

@@ -36,15 +36,16 @@ enum TextId : int {
   TxtSearchFailed = 33,
   TxtTagOrder = 34,
   TxtTrackFromTags = 35,
+  TxtReadId3v24And22 = 36,
   // Undo and the settling of an interrupted run.
-  TxtUndoFolder = 36,
-  TxtUndone = 37,
-  TxtCannotUndo = 38,
-  TxtRunSettled = 39,
-  TxtJournalSetAside = 40,
+  TxtUndoFolder = 37,
+  TxtUndone = 38,
+  TxtCannotUndo = 39,
+  TxtRunSettled = 40,
+  TxtJournalSetAside = 41,
 };
 
-inline constexpr int kTextCount = 41;
+inline constexpr int kTextCount = 42;
 
 // The text of `id` in Windows-1251; language 1 is English, any other value Russian.
 const std::string& Text(int language, TextId id);

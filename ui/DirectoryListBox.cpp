@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
-#include <QStringDecoder>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <filesystem>
@@ -13,7 +12,6 @@
 
 #include "platform/CodePage.h"
 #include "platform/Directory.h"
-#include "ui/ScreenText.h"
 
 namespace corvane {
 namespace {
@@ -43,14 +41,9 @@ QString Normalized(const QString& path) {
   return QDir::cleanPath(QDir(path).absolutePath());
 }
 
-// Disk bytes as screen text: UTF-8 as it is; anything else through Windows-1251, which shows
-// what cannot be decoded as '?', as the log does.
+// Disk bytes as screen text: UTF-8 as it is, each malformed sequence as '?'.
 QString ScreenName(const QByteArray& bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  const QString text = utf8(bytes);
-  if (!utf8.hasError())
-    return text;
-  return ScreenText(platform::Utf8ToCp1251(bytes.toStdString()));
+  return QString::fromStdString(platform::ValidUtf8(bytes.toStdString()));
 }
 
 // A clean absolute path ends in '/' only at a root.

@@ -43,7 +43,8 @@ store::AppFiles LocateFiles(const QString& sideFolder) {
   const std::string folder =
       QFile::encodeName(QDir(sideFolder).absolutePath() + u'/').toStdString();
   const std::string base = QFile::encodeName(name).toStdString();
-  return {folder, folder, folder + base + ".ini", folder + base + ".log"};
+  return {folder, folder, folder + base + ".ini", folder + base + ".log",
+          folder + base + ".journal"};
 }
 
 }  // namespace
@@ -148,6 +149,7 @@ void TMainForm::Wire() {
   On(ui_->SubDirCheckBox, &QCheckBox::toggled, &TMainForm::SubDirCheckBoxClick);
   On(ui_->CaseCheckBox, &QCheckBox::toggled, &TMainForm::CaseCheckBoxClick);
   On(ui_->TagNumCheckBox, &QCheckBox::toggled, &TMainForm::CaseCheckBoxClick);
+  On(ui_->Id3v24CheckBox, &QCheckBox::toggled, &TMainForm::CaseCheckBoxClick);
   On(ui_->TagComboBox, &QComboBox::activated, &TMainForm::CaseCheckBoxClick);
   On(ui_->LangPanel, &PanelButton::clicked, [this] { LangPanelClick(true); });
   On(ui_->ClearLogPanel, &PanelButton::clicked, &TMainForm::ClearLogPanelClick);

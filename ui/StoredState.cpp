@@ -58,6 +58,9 @@ void ApplySettingsLine(Ui::TMainForm& ui, NamingOptions& options, int index,
       // An index past the items leaves none selected, and currentIndex() then reads -1.
       ui.TagComboBox->setCurrentIndex(store::SettingsTagIndex(line));
       break;
+    case store::kId3v24Line:
+      ui.Id3v24CheckBox->setChecked(store::SettingsId3v24(line));
+      break;
     default:
       break;
   }
@@ -77,6 +80,7 @@ store::StoredSettings CurrentSettings(const Ui::TMainForm& ui, const NamingOptio
   s.Language = options.Language;
   s.TrackFromTags = ui.TagNumCheckBox->isChecked();
   s.TagIndex = ui.TagComboBox->currentIndex();
+  s.ReadId3v24And22 = ui.Id3v24CheckBox->isChecked();
   return s;
 }
 
@@ -121,14 +125,17 @@ void TMainForm::FormClose() {
       store::TrimLog(lines);
       SetLogLines(lines);
     }
-    store::SaveLogFile(files_.LogPath, lines);
+    store::SaveLogFile(files_.LogPath, lines);  // a log that cannot be saved is let go
   } catch (...) {
   }
 }
 
-// A file that cannot be created is skipped silently; a failure while writing it is thrown.
+// A file that may not be written is kept silently; a failure while writing it is shown.
 void TMainForm::FormDestroy() {
-  store::SaveSettingsFile(files_.SettingsPath, CurrentSettings(*ui_, options_));
+  const store::SaveResult saved =
+      store::SaveSettingsFile(files_.SettingsPath, CurrentSettings(*ui_, options_));
+  if (saved.Result == store::SaveResult::Outcome::Failed)
+    platform::ThrowIoError(saved.Error);
 }
 
 void TMainForm::ClearLogPanelClick() {

@@ -95,8 +95,9 @@ void KillAndRecover(const std::string& folder, int count, int rounds) {
     std::size_t renamed = 0;
     for (const auto& [name, bytes] : files)
       renamed += after.at(bytes) != name;
-    if (recovered.SettledRuns == 1)
+    if (recovered.SettledRuns == 1) {
       EXPECT_EQ(recovered.Renamed, renamed) << "the count the log gives";
+    }
     UndoLastRun(journal, 1, {});
     std::set<std::string> names;
     for (const auto& [bytes, name] : ByContent(folder)) {

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "tests/engine/FolderRunSupport.h"
-#include "tests/store/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 namespace corvane::test {
 namespace {
