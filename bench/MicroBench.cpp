@@ -10,7 +10,7 @@
 #include "engine/TagReader.h"
 #include "platform/CodePage.h"
 #include "platform/Collator.h"
-#include "platform/MemorySource.h"
+#include "tests/support/MemorySource.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ using namespace corvane;
 
 // Arg 0: ID3v1 first (the tail's 125 bytes); arg 1: ID3v2 first (the 512-byte frame walk).
 void BM_ReadTags(benchmark::State& state) {
-  platform::MemorySource file(bench::CorpusFile(17));
+  test::MemorySource file(bench::CorpusFile(17));
   NamingOptions options;
   options.TagOrder = static_cast<int>(state.range(0));
   options.TrackFromTags = true;

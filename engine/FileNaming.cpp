@@ -1,8 +1,8 @@
 #include "engine/FileNaming.h"
 
 #include "engine/NameBuilder.h"
+#include "engine/NewName.h"
 #include "engine/Trim.h"
-#include "platform/CodePage.h"
 
 namespace corvane {
 namespace {
@@ -20,11 +20,7 @@ std::string TrackNumber(const std::string& track) {
 
 }  // namespace
 
-std::string Shown(std::string_view text) {
-  return std::string(text.substr(0, text.find('\0')));
-}
-
-FileNaming NameFile(const std::string& text, TagResult tags, const std::string& folderText,
+FileNaming NameFile(const std::string& diskName, TagResult tags, const std::string& folder,
                     std::size_t position, std::size_t count, const NamingOptions& options) {
   FileNaming result;
   if (!tags.Found) {
@@ -37,7 +33,7 @@ FileNaming NameFile(const std::string& text, TagResult tags, const std::string& 
     result.What = FileNaming::Kind::NothingToName;
     return result;
   }
-  if (options.ShortOnly && text.size() > info.Title.size() + 4) {
+  if (options.ShortOnly && LongerThanTitle(diskName, info.Title)) {
     result.What = FileNaming::Kind::TooLong;
     return result;
   }
@@ -45,8 +41,9 @@ FileNaming NameFile(const std::string& text, TagResult tags, const std::string& 
   if (number.empty())
     number = std::to_string(position);
   result.What = FileNaming::Kind::Named;
-  result.NewName = BuildName(info.Title, info.Artist, folderText, number, count, options);
-  result.NewDisk = platform::Cp1251ToUtf8(result.NewName);
+  NewName built = ToNewName(BuildName(info.Title, info.Artist, folder, number, count, options));
+  result.NewName = std::move(built.Logged);
+  result.NewDisk = std::move(built.Disk);
   return result;
 }
 

@@ -27,7 +27,7 @@ std::string DecodeUtf16(std::span<const unsigned char> text, bool bigEndian) {
   // So is a lead surrogate whose partner fell outside.
   if (!units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF)
     units.pop_back();
-  return platform::Utf16ToCp1251(units);
+  return platform::Utf16ToUtf8(units);
 }
 
 // The length of `text` without a multi-byte sequence that is cut off at its end.
@@ -50,11 +50,18 @@ std::string DecodeUtf8(std::span<const unsigned char> text) {
   text = text.first(CompleteUtf8Length(text));
   if (text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF)
     text = text.subspan(3);  // a byte-order mark is no part of the text
-  return platform::Utf8ToCp1251(
+  return platform::Utf8ToUtf8(
       std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
 }
 
 }  // namespace
+
+std::string Cp1251Text(std::string_view bytes) {
+  unsigned char any = 0;
+  for (char c : bytes)
+    any |= static_cast<unsigned char>(c);
+  return any < 0x80 ? std::string(bytes) : platform::Cp1251ToUtf8(bytes);
+}
 
 std::string DecodeFrameText(unsigned char encoding, std::span<const unsigned char> text) {
   switch (encoding) {
@@ -66,7 +73,7 @@ std::string DecodeFrameText(unsigned char encoding, std::span<const unsigned cha
       return DecodeUtf8(text);
     case kLatin1:
     default:
-      return std::string(text.begin(), text.end());
+      return Cp1251Text(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   }
 }
 

@@ -10,9 +10,10 @@ namespace corvane {
 
 // The new file name (no folder part, ending in ".mp3") from a file's tag texts: optional
 // number, optional author (the artist, or the folder's own name), the title; characters a
-// file name may not hold become '_', and FixCase capitalises each word. All texts are
-// Windows-1251. `number` is the track or the file's position; `count` the folder's list
-// size, which sets the number's width. Reads AddAuthor, DirAsAuthor, Numbering and FixCase.
+// file name may not hold become '_', and FixCase capitalises each word. All texts are UTF-8
+// (bytes that are not become '?'), and so is the name, with every character. `number` is the
+// track or the file's position; `count` the folder's list size, which sets the number's width.
+// Reads AddAuthor, DirAsAuthor, Numbering and FixCase.
 std::string BuildName(std::string_view title, std::string_view artist, std::string_view folder,
                       std::string_view number, std::size_t count, const NamingOptions& options);
 

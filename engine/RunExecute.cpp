@@ -7,6 +7,7 @@
 
 #include "engine/FileNaming.h"
 #include "engine/Mp3Name.h"
+#include "engine/NewName.h"
 #include "engine/OpenFolder.h"
 #include "engine/TextTable.h"
 #include "platform/Descriptor.h"
@@ -128,7 +129,7 @@ class Executor {
       case PlannedOutcome::ReadFailure:
         return;
       case PlannedOutcome::TooLong:
-        Log(Text(TxtTooLong) + " [" + name + "]>[" + Shown(file.Title()) + "]");
+        Log(Text(TxtTooLong) + " [" + name + "]>[" + LogText(file.Title()) + "]");
         return;
       default:
         break;
@@ -145,7 +146,7 @@ class Executor {
     summary_.Renamed += renamed && pair;
     summary_.Failed += !renamed;
     Log(Text(renamed ? TxtRenamed : TxtRenameFailed) + " [" + name + (renamed ? "]->[" : "]>[") +
-        Shown(file.NewName()) + "]");
+        std::string(file.NewName()) + "]");
   }
 
   const RunPlan& plan_;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <unordered_set>
@@ -69,7 +70,11 @@ class Planner {
  public:
   Planner(const NamingOptions& options, std::size_t threads) : options_(options), pool_(threads) {}
 
-  RunPlan Take() { return std::move(plan_); }
+  // The plan, once the files of the folders still listed are planned too.
+  RunPlan Take() {
+    Flush();
+    return std::move(plan_);
+  }
 
   void Plan(const std::string& folder, bool recursive, const SelectionList* selection) {
     Plan(Opened(platform::Directory::Open(folder, &openError_), folder), folder, recursive,
@@ -101,12 +106,39 @@ class Planner {
     } else {
       names = Enumerate(*dir, folder, recursive);
     }
-    plan_.Folders[index].SubtreeEnd = plan_.Folders.size();
+    // A read failure found while listing below may have ended the plan before this folder.
+    if (index < plan_.Folders.size())
+      plan_.Folders[index].SubtreeEnd = plan_.Folders.size();
     if (stopped_)
-      return;  // a read failure below ended the run before this folder's files
+      return;  // the run ended below, before this folder's files
     if (options_.Numbering)
       names = Sorted(std::move(names));
-    PlanFiles(index, dir->Fd(), names);
+    pendingFiles_ += names.size();
+    pending_.push_back({index, std::move(dir), std::move(names)});
+    if (pending_.size() >= kBatchFolders || pendingFiles_ >= kBatchFiles)
+      Flush();
+  }
+
+  // Plans the files of the folders listed so far, in the run's order: one batch of reads for
+  // all of them, so that small folders do not each wait for the threads.
+  void Flush() {
+    std::vector<std::pair<std::size_t, std::size_t>> items;  // (pending folder, file)
+    items.reserve(pendingFiles_);
+    std::vector<std::vector<Prepared>> prepared(pending_.size());
+    for (std::size_t p = 0; p < pending_.size(); ++p) {
+      prepared[p].resize(pending_[p].Names.size());
+      for (std::size_t k = 0; k < pending_[p].Names.size(); ++k)
+        items.push_back({p, k});
+    }
+    pool_.ForEach(items.size(), [&](std::size_t i) {
+      const auto [p, k] = items[i];
+      Prepare(plan_.Folders[pending_[p].Index], pending_[p].Dir->Fd(), pending_[p].Names, k,
+              prepared[p][k]);
+    });
+    for (std::size_t p = 0; p < pending_.size() && !readFailed_; ++p)
+      Conclude(pending_[p].Index, pending_[p].Dir->Fd(), pending_[p].Names, prepared[p]);
+    pending_.clear();
+    pendingFiles_ = 0;
   }
 
   static std::vector<ListedName> Selected(const SelectionList& selection) {
@@ -191,25 +223,28 @@ class Planner {
     return Target::SameFile;
   }
 
-  void PlanFiles(std::size_t index, int dirFd, const std::vector<ListedName>& names) {
+  // Runs on the read-ahead threads.
+  void Prepare(const PlannedFolder& folder, int dirFd, const std::vector<ListedName>& names,
+               std::size_t k, Prepared& p) const {
+    p.Read = ReadOneTag(dirFd, names[k].Disk, options_);
+    if (p.Read.What != TagRead::State::Read)
+      return;
+    p.Found = p.Read.Tags.Found;
+    try {
+      p.Naming = NameFile(names[k].Disk, std::move(p.Read.Tags), folder.Path, k + 1, names.size(),
+                          options_);
+    } catch (...) {
+      p.Read.Other = std::current_exception();
+      return;
+    }
+    if (p.Naming.What == FileNaming::Kind::Named && p.Naming.NewDisk != names[k].Disk)
+      p.Where = LookUp(dirFd, names[k].Disk, p.Naming.NewDisk);
+  }
+
+  // Decides the folder's files in order; a read failure ends the plan at that file.
+  void Conclude(std::size_t index, int dirFd, const std::vector<ListedName>& names,
+                std::vector<Prepared>& prepared) {
     PlannedFolder& folder = plan_.Folders[index];
-    std::vector<Prepared> prepared(names.size());
-    pool_.ForEach(names.size(), [&](std::size_t k) {
-      Prepared& p = prepared[k];
-      p.Read = ReadOneTag(dirFd, names[k].Disk, options_);
-      if (p.Read.What != TagRead::State::Read)
-        return;
-      p.Found = p.Read.Tags.Found;
-      try {
-        p.Naming = NameFile(names[k].Text, std::move(p.Read.Tags), folder.Text, k + 1, names.size(),
-                            options_);
-      } catch (...) {
-        p.Read.Other = std::current_exception();
-        return;
-      }
-      if (p.Naming.What == FileNaming::Kind::Named && p.Naming.NewDisk != names[k].Disk)
-        p.Where = LookUp(dirFd, names[k].Disk, p.Naming.NewDisk);
-    });
     const long nameMax = ::fpathconf(dirFd, _PC_NAME_MAX);
     folder.Files.reserve(names.size());
     FolderNames state;
@@ -222,7 +257,7 @@ class Planner {
       if (p.Read.What == TagRead::State::Failed) {
         Add(folder, PlannedFile(fields, false, PlannedOutcome::ReadFailure));
         plan_.Failure = PlannedFailure{p.Read.Failure, folder.Path + name.Disk};
-        stopped_ = true;
+        EndAt(index);
         return;
       }
       if (p.Read.What == TagRead::State::CannotOpen) {
@@ -278,16 +313,38 @@ class Planner {
     return PlannedOutcome::Renamed;
   }
 
+  // The run ends in folder `index`: folders listed after it never start, and the folders
+  // above it never reach their own files.
+  void EndAt(std::size_t index) {
+    stopped_ = readFailed_ = true;
+    const std::size_t end = plan_.Folders[index].SubtreeEnd;
+    plan_.Folders.erase(plan_.Folders.begin() + static_cast<std::ptrdiff_t>(end),
+                        plan_.Folders.end());
+    for (PlannedFolder& f : plan_.Folders)
+      f.SubtreeEnd = std::min(f.SubtreeEnd, end);
+  }
+
   void Add(PlannedFolder& folder, PlannedFile file) {
     ++plan_.Counts[static_cast<std::size_t>(file.Outcome())];
     ++plan_.FileCount;
     folder.Files.push_back(std::move(file));
   }
 
+  // A folder listed, its files not yet planned; it stays open until they are.
+  struct Pending {
+    std::size_t Index;
+    std::unique_ptr<platform::Directory> Dir;
+    std::vector<ListedName> Names;
+  };
+  static constexpr std::size_t kBatchFolders = 64, kBatchFiles = 4096;
+
   const NamingOptions& options_;
   ReadPool pool_;
+  std::vector<Pending> pending_;
+  std::size_t pendingFiles_ = 0;
   RunPlan plan_;
-  bool stopped_ = false;
+  bool stopped_ = false;     // no more folders are listed
+  bool readFailed_ = false;  // a read failure ended the plan
   std::set<platform::FolderId> visited_;
   std::optional<platform::Collator> collator_;
   int openError_ = 0;

@@ -43,7 +43,7 @@ class PlannedFile {
   struct Fields {
     std::string_view DiskName;  // exact disk bytes
     std::string_view Text;      // Windows-1251, as logged
-    std::string_view Title;     // the tag's texts as read (Windows-1251)
+    std::string_view Title;     // the tag's texts as read (UTF-8)
     std::string_view Artist;
     std::string_view Track;
     std::string_view NewName;      // Windows-1251, as logged; empty when no name was built

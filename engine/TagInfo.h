@@ -4,7 +4,8 @@
 
 namespace corvane {
 
-// Texts read from one file's tag, as Windows-1251 bytes.
+// Texts read from one file's tag, in UTF-8 with every character (ID3v1 fields and frames of
+// encoding 0 are Windows-1251 bytes, converted).
 struct TagInfo {
   std::string Title;
   std::string Artist;

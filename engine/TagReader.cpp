@@ -6,12 +6,12 @@
 #include <span>
 
 #include "engine/FrameText.h"
+#include "engine/LaterFrames.h"
+#include "engine/TagBytes.h"
 #include "engine/Trim.h"
 
 namespace corvane {
 namespace {
-
-using Bytes = std::span<const unsigned char>;
 
 constexpr std::int64_t kId3v1Size = 128;
 constexpr std::size_t kId3v1BodySize = 125;
@@ -21,33 +21,15 @@ constexpr std::uint64_t kFrameHeaderSize = 10;
 // A frame is looked at only when its header, its encoding byte and one text byte fit.
 constexpr std::uint64_t kMinFrameLeft = 12;
 
-// The one way into parsed bytes: the part of [offset, offset + count) that lies inside
-// `bytes`, so no size field can reach past the buffer.
-Bytes Slice(Bytes bytes, std::uint64_t offset, std::uint64_t count) {
-  if (offset >= bytes.size())
-    return {};
-  return bytes.subspan(offset, std::min<std::uint64_t>(count, bytes.size() - offset));
-}
-
-// Unsigned big-endian number of up to 8 bytes; bytes missing from the slice count as absent.
-std::uint64_t BigEndian(Bytes bytes) {
-  std::uint64_t value = 0;
-  for (unsigned char b : bytes)
-    value = value << 8 | b;
-  return value;
-}
-
-bool StartsWith(Bytes bytes, std::string_view prefix) {
-  return bytes.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), bytes.begin(),
-                    [](char p, unsigned char b) { return static_cast<unsigned char>(p) == b; });
-}
-
-// Bytes of an ID3v1 field up to its first NUL, trimmed.
+// Bytes of an ID3v1 field up to its first NUL, trimmed; they are Windows-1251.
 std::string Id3v1Field(Bytes field) {
   const auto end = std::find(field.begin(), field.end(), 0);
-  return Trim(std::string_view(reinterpret_cast<const char*>(field.data()),
-                               static_cast<std::size_t>(end - field.begin())));
+  return Cp1251Text(TrimmedView(std::string_view(reinterpret_cast<const char*>(field.data()),
+                                                 static_cast<std::size_t>(end - field.begin()))));
+}
+
+bool IsLaterVersion(unsigned char version) {
+  return version == 2 || version == 4;
 }
 
 }  // namespace
@@ -83,25 +65,33 @@ TagResult ReadId3v1(platform::ByteSource& file, const NamingOptions& options) {
 }
 
 TagResult ReadId3v2(platform::ByteSource& file, const NamingOptions& options) {
-  std::array<unsigned char, 4> header{};
+  std::array<unsigned char, 4> marker{};
   file.Seek(0);
-  file.Read(header.data(), header.size());
-  if (!StartsWith(header, "ID3\x03"))
+  file.Read(marker.data(), marker.size());
+  const bool later = options.ReadId3v24And22 && IsLaterVersion(marker[3]);
+  if (!StartsWith(marker, "ID3") || (marker[3] != 3 && !later))
     return {};
 
-  std::array<unsigned char, kWindowSize> window{};
-  file.Seek(kId3v2HeaderSize);
-  file.Read(window.data(), window.size());
+  // The rest of the header, then the frame window, both read as the version 3 walk reads them.
+  std::array<unsigned char, kId3v2HeaderSize - 4 + kWindowSize> head{};
+  file.Read(head.data(), head.size());
+  const Bytes window = Bytes(head).subspan(kId3v2HeaderSize - 4);
   TagResult result{.Found = true, .Info = {}};
-  result.Info.Title = FindFrameText("TIT2", window.data(), window.size());
-  result.Info.Artist = FindFrameText("TPE1", window.data(), window.size());
+  if (later) {
+    const TagHeader header{
+        .Version = marker[3], .Flags = head[1], .Size = SyncSafe(Slice(head, 2, 4))};
+    result.Info = ReadLaterFrames(file, header, window, options.TrackFromTags);
+    return result;
+  }
+  result.Info.Title = FindFrameText("TIT2", window);
+  result.Info.Artist = FindFrameText("TPE1", window);
   if (options.TrackFromTags)
-    result.Info.Track = FindFrameText("TRCK", window.data(), window.size());
+    result.Info.Track = FindFrameText("TRCK", window);
   return result;
 }
 
-std::string FindFrameText(const char (&id)[5], const unsigned char* window, std::size_t length) {
-  const Bytes bytes(window, window ? length : 0);
+std::string FindFrameText(const char (&id)[5], std::span<const unsigned char> window) {
+  const Bytes bytes = window;
   const std::string_view wanted(id, 4);
   std::uint64_t position = 0;
   std::uint64_t left = bytes.size();

@@ -50,32 +50,33 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"Сбой при поиске", "Error in search"},                                         // 33
     {"&порядок просмотра тэгов", "tag &viewing order"},                             // 34
     {"- &брать из тэгов", " - get fro&m tags"},                                     // 35
-    {"Отмена в каталоге", "Undo in directory"},                                     // 36
-    {"Переименование отменено", "Rename is undone"},                                // 37
-    {"Не удалось отменить", "Cannot undo"},                                         // 38
-    {"Прерванный запуск, переименовано файлов", "Interrupted run, files renamed"},  // 39
-    {"Журнал повреждён и отложен", "Journal is damaged and set aside"},             // 40
-    {"Про&смотр", "Pr&eview"},                                                      // 41
-    {"Отм&енить", "&Undo"},                                                         // 42
-    {"Файлов: %1 из %2", "Files: %1 of %2"},                                        // 43
-    {"Просмотр переименования", "Rename preview"},                                  // 44
-    {"Каталог", "Directory"},                                                       // 45
-    {"Имя файла", "File name"},                                                     // 46
-    {"Новое имя", "New name"},                                                      // 47
-    {"Итог", "Outcome"},                                                            // 48
+    {"читать ID3v2.4 и v2.2", "read ID3v2.4 and v2.2"},                             // 36
+    {"Отмена в каталоге", "Undo in directory"},                                     // 37
+    {"Переименование отменено", "Rename is undone"},                                // 38
+    {"Не удалось отменить", "Cannot undo"},                                         // 39
+    {"Прерванный запуск, переименовано файлов", "Interrupted run, files renamed"},  // 40
+    {"Журнал повреждён и отложен", "Journal is damaged and set aside"},             // 41
+    {"Про&смотр", "Pr&eview"},                                                      // 42
+    {"Отм&енить", "&Undo"},                                                         // 43
+    {"Файлов: %1 из %2", "Files: %1 of %2"},                                        // 44
+    {"Просмотр переименования", "Rename preview"},                                  // 45
+    {"Каталог", "Directory"},                                                       // 46
+    {"Имя файла", "File name"},                                                     // 47
+    {"Новое имя", "New name"},                                                      // 48
+    {"Итог", "Outcome"},                                                            // 49
     {"Файлов: %1, переименуется: %2, не по плану: %3",
-     "Files: %1, to rename: %2, not as planned: %3"},  // 49
-    {"&Закрыть", "&Close"},                                                         // 50
-    {"будет переименован", "will be renamed"},                                      // 51
-    {"имя не меняется", "name is unchanged"},                                       // 52
-    {"нет тэга", "no tag"},                                                         // 53
-    {"нет названия и автора", "no title and artist"},                               // 54
-    {"имя длиннее заголовка", "name is longer than title"},                         // 55
-    {"имя занято", "name is taken"},                                                // 56
-    {"то же имя у другого файла", "another file takes this name"},                  // 57
-    {"имя недопустимо", "name is not allowed"},                                     // 58
-    {"не удалось открыть", "cannot open"},                                          // 59
-    {"сбой чтения: запуск прервётся", "read failure: the run ends here"},           // 60
+     "Files: %1, to rename: %2, not as planned: %3"},  // 50
+    {"&Закрыть", "&Close"},                                                         // 51
+    {"будет переименован", "will be renamed"},                                      // 52
+    {"имя не меняется", "name is unchanged"},                                       // 53
+    {"нет тэга", "no tag"},                                                         // 54
+    {"нет названия и автора", "no title and artist"},                               // 55
+    {"имя длиннее заголовка", "name is longer than title"},                         // 56
+    {"имя занято", "name is taken"},                                                // 57
+    {"то же имя у другого файла", "another file takes this name"},                  // 58
+    {"имя недопустимо", "name is not allowed"},                                     // 59
+    {"не удалось открыть", "cannot open"},                                          // 60
+    {"сбой чтения: запуск прервётся", "read failure: the run ends here"},           // 61
 }};
 
 struct Table {

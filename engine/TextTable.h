@@ -36,28 +36,29 @@ enum TextId : int {
   TxtSearchFailed = 33,
   TxtTagOrder = 34,
   TxtTrackFromTags = 35,
+  TxtReadId3v24And22 = 36,
   // Undo and the settling of an interrupted run.
-  TxtUndoFolder = 36,
-  TxtUndone = 37,
-  TxtCannotUndo = 38,
-  TxtRunSettled = 39,
-  TxtJournalSetAside = 40,
+  TxtUndoFolder = 37,
+  TxtUndone = 38,
+  TxtCannotUndo = 39,
+  TxtRunSettled = 40,
+  TxtJournalSetAside = 41,
   // The window's run: its buttons, progress and preview.
-  TxtPreview = 41,
-  TxtUndo = 42,
-  TxtProgress = 43,  // %1 files done of %2 planned
-  TxtPreviewTitle = 44,
-  TxtFolderColumn = 45,
-  TxtOldNameColumn = 46,
-  TxtNewNameColumn = 47,
-  TxtOutcomeColumn = 48,
-  TxtPreviewCounts = 49,  // %1 files, %2 to rename, %3 not as planned
-  TxtClose = 50,
-  TxtOutcomeFirst = 51,  // one text per planned outcome, in the order of PlannedOutcome
+  TxtPreview = 42,
+  TxtUndo = 43,
+  TxtProgress = 44,  // %1 files done of %2 planned
+  TxtPreviewTitle = 45,
+  TxtFolderColumn = 46,
+  TxtOldNameColumn = 47,
+  TxtNewNameColumn = 48,
+  TxtOutcomeColumn = 49,
+  TxtPreviewCounts = 50,  // %1 files, %2 to rename, %3 not as planned
+  TxtClose = 51,
+  TxtOutcomeFirst = 52,  // one text per planned outcome, in the order of PlannedOutcome
 };
 
 inline constexpr int kOutcomeTexts = 10;
-inline constexpr int kTextCount = 61;
+inline constexpr int kTextCount = 62;
 
 // The text of `id` in Windows-1251; language 1 is English, any other value Russian.
 const std::string& Text(int language, TextId id);

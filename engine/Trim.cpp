@@ -8,13 +8,17 @@ bool IsBlank(char c) {
 }  // namespace
 
 std::string Trim(std::string_view text) {
+  return std::string(TrimmedView(text));
+}
+
+std::string_view TrimmedView(std::string_view text) {
   size_t begin = 0;
   size_t end = text.size();
   while (begin < end && IsBlank(text[begin]))
     ++begin;
   while (end > begin && IsBlank(text[end - 1]))
     --end;
-  return std::string(text.substr(begin, end - begin));
+  return text.substr(begin, end - begin);
 }
 
 }  // namespace corvane

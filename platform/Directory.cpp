@@ -51,4 +51,9 @@ bool Directory::Next(DirEntry& entry) {
   return true;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace corvane::platform

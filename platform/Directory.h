@@ -51,4 +51,7 @@ class Directory {
   FolderId id_;
 };
 
+// Whether `path` names a folder, or a link to one.
+bool IsFolder(const std::string& path);
+
 }  // namespace corvane::platform

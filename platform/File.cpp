@@ -9,30 +9,65 @@
 
 namespace corvane::platform {
 
-std::unique_ptr<InFile> InFile::Open(const std::string& path) {
-  return OpenAt(AT_FDCWD, path);
+Descriptor OpenForReading(int dirFd, const std::string& name, int& error) {
+  // O_NONBLOCK keeps a FIFO from hanging the program until a writer appears. It stays set:
+  // reads of the regular files taken below ignore it.
+  Descriptor fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0) {
+    error = errno;
+    return Descriptor();
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = EINVAL;
+    return Descriptor();
+  }
+  return fd;
+}
+
+ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return -1;
+    if (n == 0)
+      break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+FileRead ReadInPieces(const std::string& path, const std::function<bool(std::string_view)>& take) {
+  int error = 0;
+  const Descriptor fd = OpenForReading(AT_FDCWD, path, error);
+  if (fd.Get() < 0)
+    return {FileRead::Outcome::NotOpened, error};
+  char buffer[65536];
+  for (std::int64_t offset = 0;;) {
+    const ssize_t n = ReadAt(fd.Get(), buffer, sizeof buffer, offset);
+    if (n < 0)
+      return {FileRead::Outcome::Failed, errno};
+    if (n == 0 || !take(std::string_view(buffer, static_cast<std::size_t>(n))))
+      return {};
+    offset += n;
+  }
 }
 
 std::unique_ptr<InFile> InFile::OpenAt(int dirFd, const std::string& name, int* error) {
-  const auto failed = [error](int reason) {
+  int reason = EINVAL;
+  Descriptor fd;
+  if (name.empty() || name.front() != '/')  // an absolute name would leave the folder
+    fd = OpenForReading(dirFd, name, reason);
+  if (fd.Get() < 0) {
     if (error)
       *error = reason;
     return nullptr;
-  };
-  if (dirFd != AT_FDCWD && !name.empty() && name.front() == '/')
-    return failed(EINVAL);
-  // O_NONBLOCK keeps a FIFO named *.mp3 from hanging the run until a writer appears. It stays
-  // set: reads of the regular files taken below ignore it.
-  const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0)
-    return failed(errno);
-  std::unique_ptr<InFile> file(new InFile(fd));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0)
-    return failed(errno);
-  if (!S_ISREG(st.st_mode))
-    return failed(EINVAL);
-  return file;
+  }
+  return std::unique_ptr<InFile>(new InFile(fd.Release()));
 }
 
 InFile::InFile(int fd) : fd_(fd) {}
@@ -54,20 +89,12 @@ void InFile::Seek(std::int64_t position) {
 }
 
 void InFile::Read(void* buffer, std::size_t count) {
-  auto* out = static_cast<unsigned char*>(buffer);
-  while (count > 0) {
-    const ssize_t n = ::pread(fd_.Get(), out, count, static_cast<off_t>(position_));
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      ThrowIoError(errno);
-    }
-    if (n == 0)
-      throw IoError("Read beyond end of file");
-    out += n;
-    position_ += n;
-    count -= static_cast<std::size_t>(n);
-  }
+  const ssize_t n = ReadAt(fd_.Get(), buffer, count, position_);
+  if (n < 0)
+    ThrowIoError(errno);
+  position_ += n;
+  if (static_cast<std::size_t>(n) < count)
+    throw IoError("Read beyond end of file");
 }
 
 void InFile::Close() {

@@ -1,22 +1,50 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/ByteSource.h"
 #include "platform/Descriptor.h"
 
 namespace corvane::platform {
 
+// The one way the program opens a file to read: read-only, without blocking (a FIFO or device
+// in the file's place cannot hang it) and only when it is a regular file (else EINVAL).
+// `name` is inside the folder `dirFd`, or a path with AT_FDCWD. On failure the descriptor is
+// invalid and `error` holds the reason.
+Descriptor OpenForReading(int dirFd, const std::string& name, int& error);
+
+// Up to `count` bytes at `offset`, fewer only at the end of the file; -1 with errno when a
+// read fails.
+ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset);
+
+// How reading a whole file ended.
+struct FileRead {
+  enum class Outcome {
+    Read,       // to its end, or until the reader had enough
+    NotOpened,  // missing, not a regular file, no permission
+    Failed,     // a read failed after the file was opened
+  };
+  Outcome Result = Outcome::Read;
+  int Error = 0;  // the reason, unless Read
+};
+
+// Reads the file at `path` from its start and hands the bytes to `take` piece by piece, until
+// `take` returns false or the file ends.
+FileRead ReadInPieces(const std::string& path, const std::function<bool(std::string_view)>& take);
+
 // A file opened read-only. Open never blocks (a FIFO or device named *.mp3 is refused) and
 // takes only regular files; it returns null when the file cannot be opened, which callers
 // treat as an expected outcome. The descriptor is closed on every path.
 class InFile : public ByteSource {
  public:
-  static std::unique_ptr<InFile> Open(const std::string& path);  // path: disk bytes
-  // `name` inside the open folder `dirFd`, so the folder's path is not walked again. An
-  // absolute name, which would leave the folder, is refused.
+  // `name` (disk bytes) inside the open folder `dirFd`, so the folder's path is not walked
+  // again. An absolute name, which would leave the folder, is refused.
   // `error`, when given, receives the reason of a failure.
   static std::unique_ptr<InFile> OpenAt(int dirFd, const std::string& name, int* error = nullptr);
   ~InFile() override;

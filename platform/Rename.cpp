@@ -166,21 +166,6 @@ const RenameCalls& SystemRenameCalls() {
   return calls;
 }
 
-RenameResult RenameInFolder(const std::string& folder, const std::string& from,
-                            const std::string& to) {
-  return RenameInFolder(folder, from, to, SystemRenameCalls());
-}
-
-RenameResult RenameInFolder(const std::string& folder, const std::string& from,
-                            const std::string& to, const RenameCalls& calls) {
-  if (!ValidNames(from, to))
-    return {EINVAL, {}};
-  const Descriptor dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (dir.Get() < 0)
-    return {Failure(), {}};
-  return RenameInFolderAt(dir.Get(), from, to, calls);
-}
-
 RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to) {
   return RenameInFolderAt(dirFd, from, to, SystemRenameCalls());
 }
@@ -206,7 +191,10 @@ RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::str
 
 std::string PutBackLeftover(int dirFd, const std::string& name) {
   const std::optional<TemporaryName> temp = ParseTemporaryName(name);
-  if (!temp || temp->Kind != TemporaryKind::Moving || !ValidName(temp->Name) || !IsLeftover(*temp))
+  // The name it goes back to was the file's own; only a name that would leave the folder is
+  // refused.
+  if (!temp || temp->Kind != TemporaryKind::Moving || temp->Name.find('/') != std::string::npos ||
+      temp->Name == "." || temp->Name == ".." || !IsLeftover(*temp))
     return name;
   return MoveNoReplace(dirFd, name, temp->Name, SystemRenameCalls()) == 0 ? temp->Name : name;
 }

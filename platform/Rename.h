@@ -27,16 +27,12 @@ struct RenameResult {
   explicit operator bool() const { return Error == 0; }
 };
 
-// Renames `from` to `to` inside `folder` (disk bytes; names without a folder part) and never
-// replaces an existing file. A target naming the same file succeeds untouched; another name
-// of the same file (a case-only change on a case-insensitive file system) goes through a
-// temporary name, so the change really happens or the old name stays. An empty target, or
-// one holding '/' or a character below 32, is refused.
-RenameResult RenameInFolder(const std::string& folder, const std::string& from,
-                            const std::string& to);
-RenameResult RenameInFolder(const std::string& folder, const std::string& from,
-                            const std::string& to, const RenameCalls& calls);
-// The same inside the open folder `dirFd` (a Directory's Fd()), without walking its path.
+// Renames `from` to `to` inside the open folder `dirFd` (a Directory's Fd(); names are disk
+// bytes without a folder part) and never replaces an existing file. A target naming the
+// same file succeeds untouched; another name of the same file (a case-only change on a
+// case-insensitive file system) goes through a temporary name, so the change really happens
+// or the old name stays. An empty target, or one holding '/' or a character below 32, is
+// refused.
 RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to);
 RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
                               const RenameCalls& calls);

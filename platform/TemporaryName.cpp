@@ -39,8 +39,10 @@ std::string MakeTemporaryName(std::string_view name, TemporaryKind kind) {
 }
 
 std::optional<TemporaryName> ParseTemporaryName(std::string_view name) {
+  if (name.size() < 2 || name.front() != '.')  // most names a run sees end here
+    return std::nullopt;
   const std::size_t marker = name.rfind(kMarker);
-  if (name.size() < 2 || name.front() != '.' || marker == std::string_view::npos || marker < 2)
+  if (marker == std::string_view::npos || marker < 2)
     return std::nullopt;
   std::string_view rest = name.substr(marker + kMarker.size());
   TemporaryName out;

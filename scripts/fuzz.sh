@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-25}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(ReadTagsFuzz SettingsFileFuzz LogFileFuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(ReadTagsFuzz NameFuzz SettingsFileFuzz LogFileFuzz)
 
 cmake --preset fuzz
 cmake --build --preset fuzz --target "${targets[@]}" ReadTagsFuzzSeeds
@@ -32,6 +32,8 @@ for target in "${targets[@]}"; do
   mkdir -p "$work/corpus" "$work/artifacts"
   case $target in
     ReadTagsFuzz) build/fuzz/ReadTagsFuzzSeeds "$work/corpus"; max_len=2048 ;;
+    # Longer inputs reach the ID3v2.4 walk past the first 512 bytes.
+    NameFuzz) build/fuzz/ReadTagsFuzzSeeds "$work/corpus"; max_len=4096 ;;
     SettingsFileFuzz) seed_settings "$work/corpus"; max_len=16384 ;;
     LogFileFuzz) seed_log "$work/corpus"; max_len=16384 ;;
     *) echo "unknown fuzz target: $target" >&2; exit 2 ;;

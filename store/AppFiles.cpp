@@ -8,13 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/Directory.h"
+
 namespace corvane::store {
 namespace {
-
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool IsFile(const std::string& path) {
   struct stat st;
@@ -41,7 +38,7 @@ std::string ParentFolder(const std::string& folder, std::string* lastName = null
 bool IsInstalledLayout(const std::string& folder) {
   std::string name;
   const std::string prefix = ParentFolder(folder, &name);
-  return name == "bin" && IsFolder(prefix + kInstalledDataFolder);
+  return name == "bin" && platform::IsFolder(prefix + kInstalledDataFolder);
 }
 
 bool IsOwnFolder(const std::string& folder) {

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <ctime>
 
+#include "platform/AtomicFile.h"
 #include "platform/Descriptor.h"
 #include "platform/IoError.h"
 #include "platform/Rename.h"
-#include "store/AtomicFile.h"
 #include "store/JournalFormat.h"
 
 namespace corvane::store {
@@ -58,14 +58,16 @@ std::string SetAside(const std::string& path) {
   std::tm local{};
   ::localtime_r(&now, &local);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  for (int n = 0; n < 100; ++n) {
+  const Descriptor dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  for (int n = 0; dir.Get() >= 0 && n < 100; ++n) {
     std::string aside = name;
     aside.append(".damaged-").append(stamp);
     if (n > 0)
       aside.append("-").append(std::to_string(n));
-    if (platform::RenameInFolder(folder, name, aside))
+    const platform::RenameResult moved = platform::RenameInFolderAt(dir.Get(), name, aside);
+    if (moved)
       return folder + aside;
-    if (errno != EEXIST)
+    if (moved.Error != EEXIST)
       break;
   }
   return "";
@@ -202,8 +204,8 @@ void Journal::Write(const Stored* extra, std::size_t firstKept) {
     parts.push_back(extra->Head);
     parts.push_back(extra->Body);
   }
-  if (ReplaceFile(path_, parts) != ReplaceResult::Replaced)
-    platform::ThrowIoError(EACCES);
+  if (const platform::ReplaceResult result = platform::ReplaceFile(path_, parts); !result)
+    platform::ThrowIoError(result.Error ? result.Error : EIO);
   cutShort_ = false;
 }
 

@@ -1,41 +1,24 @@
 #include "store/LogFile.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <exception>
 
-#include "platform/Descriptor.h"
-#include "store/AtomicFile.h"
+#include "platform/File.h"
 
 namespace corvane::store {
 
-using platform::Descriptor;
 namespace {
 
 // The bytes up to the first NUL; nullopt on any failure.
 std::optional<std::string> ReadUpToNul(const std::string& path) {
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat st;
-  if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-    return std::nullopt;
   std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      return std::nullopt;
-    const std::string_view chunk(buffer, static_cast<std::size_t>(n));
+  const platform::FileRead read = platform::ReadInPieces(path, [&](std::string_view chunk) {
     const auto nul = chunk.find('\0');
     bytes.append(chunk.substr(0, nul));
-    if (n == 0 || nul != std::string_view::npos)
-      return bytes;
-  }
+    return nul == std::string_view::npos;
+  });
+  if (read.Result != platform::FileRead::Outcome::Read)
+    return std::nullopt;
+  return bytes;
 }
 
 }  // namespace
@@ -66,7 +49,8 @@ void TrimLog(std::vector<std::string>& lines) {
     lines.erase(lines.begin(), lines.end() - kLogLimit);
 }
 
-bool SaveLogFile(const std::string& path, const std::vector<std::string>& lines) {
+SaveResult SaveLogFile(const std::string& path, const std::vector<std::string>& lines,
+                       const platform::ReplaceCalls& calls) {
   std::string out;
   for (const std::string& line : lines) {
     std::string clean = line;
@@ -75,11 +59,7 @@ bool SaveLogFile(const std::string& path, const std::vector<std::string>& lines)
         ' ');
     out += clean + "\r\n";
   }
-  try {
-    return ReplaceFile(path, out) == ReplaceResult::Replaced;
-  } catch (const std::exception&) {
-    return false;
-  }
+  return platform::ReplaceFile(path, out, calls);
 }
 
 }  // namespace corvane::store

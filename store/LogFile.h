@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AtomicFile.h"
+#include "store/SaveResult.h"
+
 namespace corvane::store {
 
 // The log file keeps the newest lines only; the list in the window has no limit.
@@ -21,8 +24,9 @@ std::vector<std::string> SplitLogLines(std::string_view bytes);
 void TrimLog(std::vector<std::string>& lines);
 
 // Replaces the file with every line given, each ended by CR LF. A CR, LF or NUL inside a
-// line is written as a space, so the file reads back as the same number of lines. Every
-// failure is ignored: false, and the old file is left as it was.
-bool SaveLogFile(const std::string& path, const std::vector<std::string>& lines);
+// line is written as a space, so the file reads back as the same number of lines. Unless
+// saved, the old file is left as it was.
+SaveResult SaveLogFile(const std::string& path, const std::vector<std::string>& lines,
+                       const platform::ReplaceCalls& calls = platform::SystemReplaceCalls());
 
 }  // namespace corvane::store

@@ -1,18 +1,12 @@
 #include "store/SettingsFile.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 
-#include "platform/Descriptor.h"
-#include "store/AtomicFile.h"
+#include "platform/File.h"
+#include "platform/IoError.h"
 
 namespace corvane::store {
 
-using platform::Descriptor;
 using platform::ThrowIoError;
 namespace {
 
@@ -96,23 +90,15 @@ std::vector<std::string> SplitSettingsLines(std::string_view bytes, int maxLines
 }
 
 std::optional<std::vector<std::string>> ReadSettingsFile(const std::string& path, int maxLines) {
-  // Non-blocking, so a FIFO in the file's place cannot hang the start.
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat st;
-  if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-    return std::nullopt;
   LineSplitter splitter(maxLines);
-  char buffer[4096];
-  while (!splitter.Done()) {
-    const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      ThrowIoError(errno);
-    if (n == 0)
-      break;
-    splitter.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-  }
+  const platform::FileRead read = platform::ReadInPieces(path, [&](std::string_view bytes) {
+    splitter.Feed(bytes);
+    return !splitter.Done();
+  });
+  if (read.Result == platform::FileRead::Outcome::NotOpened)
+    return std::nullopt;
+  if (read.Result == platform::FileRead::Outcome::Failed)
+    ThrowIoError(read.Error);
   return splitter.Finish();
 }
 
@@ -159,6 +145,10 @@ int SettingsTagIndex(std::string_view line) {
   return StrToInt(line).value_or(0);
 }
 
+bool SettingsId3v24(std::string_view line) {
+  return line == "1";
+}
+
 std::string DriveSettingsLine(char drive) {
   if (drive == '\0')
     return "";
@@ -187,8 +177,9 @@ std::string FormatSettings(const std::vector<std::string>& lines) {
   return out;
 }
 
-bool SaveSettingsFile(const std::string& path, const std::vector<std::string>& lines) {
-  return ReplaceFile(path, FormatSettings(lines)) == ReplaceResult::Replaced;
+SaveResult SaveSettingsFile(const std::string& path, const std::vector<std::string>& lines,
+                            const platform::ReplaceCalls& calls) {
+  return platform::ReplaceFile(path, FormatSettings(lines), calls);
 }
 
 }  // namespace corvane::store

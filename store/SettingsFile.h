@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AtomicFile.h"
+#include "store/SaveResult.h"
+
 namespace corvane::store {
 
 // The settings file holds 11 lines, one per control, in this order; lines 12-14 follow them
@@ -22,11 +25,11 @@ enum SettingsLine : int {
   kLanguageLine,       // LangPanel: Language
   kTrackFromTagsLine,  // TagNumCheckBox
   kTagIndexLine,       // TagComboBox: selected index
-  kTagVersionsLine,    // which ID3v2 versions are read
+  kId3v24Line,         // Id3v24CheckBox: "1" checked; absent or anything else unchecked
   kFolderBytesLine,    // the folder's exact disk bytes, percent-encoded
   kWindowLine,         // the window's place and size and its splitters
 };
-inline constexpr int kSettingsLines = 11;
+inline constexpr int kSettingsLines = 12;
 inline constexpr int kAllSettingsLines = 14;
 
 // A line keeps its first 4 KB (the rest of it is skipped), and the file is read up to 1 MB:
@@ -53,6 +56,8 @@ std::optional<int> StrToInt(std::string_view text);
 bool SettingsFlag(std::string_view line);
 int SettingsLanguage(std::string_view line);
 int SettingsTagIndex(std::string_view line);
+// Line 12 is checked by exactly "1".
+bool SettingsId3v24(std::string_view line);
 
 // How values are written: the drive letter in lower case ('\0': an empty line), a folder
 // that can stand on one line (see FolderSettingsLine), a flag as "1" or "0". Texts are
@@ -66,9 +71,10 @@ std::string FlagSettingsLine(bool checked);
 // The lines, each ended by CR LF.
 std::string FormatSettings(const std::vector<std::string>& lines);
 
-// Replaces the file with FormatSettings(lines). Returns false, silently, when the file
-// cannot be created (read-only file, folder not writable). A failure while writing throws
-// IoError; the old file then stays as it was.
-bool SaveSettingsFile(const std::string& path, const std::vector<std::string>& lines);
+// Replaces the file with FormatSettings(lines): saved, kept as it was (read-only file,
+// folder not writable), or failed while writing with its reason; the old file then stays
+// as it was.
+SaveResult SaveSettingsFile(const std::string& path, const std::vector<std::string>& lines,
+                            const platform::ReplaceCalls& calls = platform::SystemReplaceCalls());
 
 }  // namespace corvane::store

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
-#include <QStringDecoder>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <filesystem>
@@ -13,7 +12,6 @@
 
 #include "platform/CodePage.h"
 #include "platform/Directory.h"
-#include "ui/ScreenText.h"
 
 namespace corvane {
 namespace {
@@ -74,14 +72,9 @@ DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
   Fill();
 }
 
-// Anything but UTF-8 goes through Windows-1251, which shows what cannot be decoded as '?', as
-// the log does.
+// UTF-8 as it is, each malformed sequence as '?'.
 QString DirectoryListBox::ScreenName(const QByteArray& bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  const QString text = utf8(bytes);
-  if (!utf8.hasError())
-    return text;
-  return ScreenText(platform::Utf8ToCp1251(bytes.toStdString()));
+  return QString::fromStdString(platform::ValidUtf8(bytes.toStdString()));
 }
 
 QString DirectoryListBox::DriveOf(const QString& path) {

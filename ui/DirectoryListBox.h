@@ -27,7 +27,7 @@ class DirectoryListBox : public QListWidget {
   bool SetDirectory(const QString& path);
   // The same for a folder given by its exact disk bytes: absolute and clean.
   bool SetDiskDirectory(const QByteArray& folder);
-  // Disk bytes as the tree shows them: UTF-8 as it is, anything else with '?'.
+  // Disk bytes as the tree shows them: UTF-8 as it is, each malformed sequence as '?'.
   static QString ScreenName(const QByteArray& diskBytes);
   // Shows the folder last used on the root `drive` (the root itself at first); false when
   // neither can be opened. Choosing the drive already shown changes nothing.

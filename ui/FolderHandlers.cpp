@@ -12,7 +12,6 @@
 #include "platform/CodePage.h"
 #include "platform/Directory.h"
 #include "ui/MainFrm.h"
-#include "ui/ScreenText.h"
 #include "ui_MainFrm.h"
 
 namespace corvane {
@@ -225,7 +224,8 @@ bool TMainForm::ScanFolder(const std::string& folder) {
 
 void TMainForm::AddListItem(const std::string& diskName) noexcept {
   try {
-    auto item = std::make_unique<QListWidgetItem>(ScreenText(platform::Utf8ToCp1251(diskName)));
+    auto item =
+        std::make_unique<QListWidgetItem>(QString::fromStdString(platform::ValidUtf8(diskName)));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
     item->setData(kDiskNameRole, QByteArray::fromStdString(diskName));

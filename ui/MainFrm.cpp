@@ -113,6 +113,7 @@ void TMainForm::LayOut() {
 
   if (const QScreen* where = screen())
     move(where->availableGeometry().center() - rect().center());
+  designPlace_ = QRect(pos(), size());
 }
 
 // The window's event table. FormCreate runs at the end of the constructor, FormResize from
@@ -148,6 +149,7 @@ void TMainForm::Wire() {
   On(ui_->SubDirCheckBox, &QCheckBox::toggled, &TMainForm::SubDirCheckBoxClick);
   On(ui_->CaseCheckBox, &QCheckBox::toggled, &TMainForm::CaseCheckBoxClick);
   On(ui_->TagNumCheckBox, &QCheckBox::toggled, &TMainForm::CaseCheckBoxClick);
+  On(ui_->Id3v24CheckBox, &QCheckBox::toggled, &TMainForm::CaseCheckBoxClick);
   On(ui_->TagComboBox, &QComboBox::activated, &TMainForm::CaseCheckBoxClick);
   On(ui_->LangPanel, &PanelButton::clicked, [this] { LangPanelClick(true); });
   On(ui_->ClearLogPanel, &PanelButton::clicked, &TMainForm::ClearLogPanelClick);

@@ -139,6 +139,7 @@ class TMainForm : public QWidget {
   std::atomic<bool> stopRun_{false};
   bool canUndo_ = false;
   QPointer<QWidget> focusBeforeWork_;
+  QRect designPlace_;  // where and how large the window opens without a stored place
   QThread workThread_;
   std::unique_ptr<RunWorker> worker_;  // lives on workThread_
   store::AppFiles files_;

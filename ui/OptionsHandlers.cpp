@@ -2,7 +2,6 @@
 // A hidden box keeps its state and still feeds its field.
 #include "engine/NameBuilder.h"
 #include "ui/MainFrm.h"
-#include "ui/ScreenText.h"
 #include "ui_MainFrm.h"
 
 namespace corvane {
@@ -35,11 +34,12 @@ void TMainForm::CaseCheckBoxClick() {
   options_.DirAsAuthor = ui_->SubDirCheckBox->isChecked();
   options_.TrackFromTags = ui_->TagNumCheckBox->isChecked();
   options_.TagOrder = ui_->TagComboBox->currentIndex();
+  options_.ReadId3v24And22 = ui_->Id3v24CheckBox->isChecked();
 
   const std::string artist = ui_->DirExStaticText->isHidden() ? "METALLICA" : "";
-  const std::string folder = AnsiText(ui_->DirExStaticText->text());
+  const std::string folder = ui_->DirExStaticText->text().toStdString();
   ui_->ExampleEdit->setText(
-      ScreenText(BuildName("Jump in the fire", artist, folder, "1", 1, options_)));
+      QString::fromStdString(BuildName("Jump in the fire", artist, folder, "1", 1, options_)));
 }
 
 }  // namespace corvane

@@ -25,9 +25,9 @@ int Right(const QWidget* w) {
 }  // namespace
 
 void FitSetupPage(Ui::TMainForm& ui) {
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{ui.TagLabel, ui.NumCheckBox, ui.TagNumCheckBox,
-                                       ui.AddAuthorCheckBox, ui.SubDirCheckBox, ui.CaseCheckBox})
+  for (QWidget* w : std::initializer_list<QWidget*>{ui.TagLabel, ui.NumCheckBox, ui.TagNumCheckBox,
+                                                    ui.AddAuthorCheckBox, ui.SubDirCheckBox,
+                                                    ui.CaseCheckBox, ui.Id3v24CheckBox})
     w->resize(w->sizeHint().width(), w->height());
 
   const int column =
@@ -37,7 +37,8 @@ void FitSetupPage(Ui::TMainForm& ui) {
   ui.TagComboBox->move(std::max(kTagComboLeft, Right(ui.TagLabel) + kGap), ui.TagComboBox->y());
 
   const int group = std::max({kGroupWidth, Right(ui.TagComboBox) + ui.TagLabel->x(),
-                              Right(ui.TagNumCheckBox) + kGap, Right(ui.SubDirCheckBox) + kGap});
+                              Right(ui.TagNumCheckBox) + kGap, Right(ui.SubDirCheckBox) + kGap,
+                              Right(ui.Id3v24CheckBox) + kGap});
   ui.NameGenGroupBox->resize(group, ui.NameGenGroupBox->height());
   const int grow = group - kGroupWidth;
   ui.ExampleEdit->resize(group - 2 * ui.ExampleEdit->x() + 1, ui.ExampleEdit->height());

@@ -1,6 +1,7 @@
 #include "ui/StoredLines.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <array>
@@ -17,6 +18,11 @@ namespace corvane {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+constexpr std::size_t kClassicLines = 11;  // the lines every version writes
+constexpr int kDesignPage = 281;           // the panes' sizes at design time
+constexpr int kDesignLog = 57;
+constexpr int kDesignFiles = 280;
 
 // A row of the table: a flag line names its check box; any other line has its own rules.
 struct Row {
@@ -118,19 +124,32 @@ std::string TagIndexText(StoredWindow w) {
   return std::to_string(w.ui.TagComboBox->currentIndex());
 }
 
-// No control owns this line yet: it is written empty, which reads as unchecked.
-std::string EmptyText(StoredWindow) {
-  return "";
+// Checked by exactly "1", unlike the other flags.
+void ApplyId3v24(StoredWindow w, const Lines&, const std::string& line) {
+  w.ui.Id3v24CheckBox->setChecked(store::SettingsId3v24(line));
 }
 
+std::string Id3v24Text(StoredWindow w) {
+  return w.ui.Id3v24CheckBox->isChecked() ? "1" : "";
+}
+
+// Needed only when line 2 does not lead back to the folder (a name Windows-1251 lacks).
 std::string FolderBytesText(StoredWindow w) {
-  return w.ui.DirectoryListBox->DiskDirectory().toPercentEncoding("/").toStdString();
+  const QByteArray disk = w.ui.DirectoryListBox->DiskDirectory();
+  const std::string line2 = FolderText(w);
+  if (QFile::encodeName(ScreenText(line2)) == disk)
+    return "";
+  return disk.toPercentEncoding("/").toStdString();
 }
 
+// Needed only when the window is not where and as it opens by design.
 std::string WindowText(StoredWindow w) {
   const QRect place(w.window.pos(), w.window.size());
   const QList<int> page = w.ui.ProtoSplitter->sizes();
   const QList<int> tree = w.ui.FileSplitter->sizes();
+  if (place == w.designPlace && page == QList<int>{kDesignPage, kDesignLog} &&
+      tree.value(1) == kDesignFiles)
+    return "";
   std::ostringstream out;
   out << place.x() << ' ' << place.y() << ' ' << place.width() << ' ' << place.height() << ' '
       << page.value(0) << ' ' << page.value(1) << ' ' << tree.value(0) << ' ' << tree.value(1);
@@ -150,7 +169,7 @@ const std::array<Row, store::kAllSettingsLines> kRows = {{
     {nullptr, ApplyLanguage, LanguageText},
     {&UiForm::TagNumCheckBox},
     {nullptr, ApplyTagIndex, TagIndexText},
-    {nullptr, nullptr, EmptyText},
+    {nullptr, ApplyId3v24, Id3v24Text},
     {nullptr, nullptr, FolderBytesText},  // read with line 2
     {nullptr, ApplyWindow, WindowText},
 }};
@@ -172,6 +191,8 @@ Lines StoredLines(StoredWindow source) {
   for (const Row& row : kRows)
     lines.push_back(row.box ? store::FlagSettingsLine((source.ui.*row.box)->isChecked())
                             : row.text(source));
+  while (lines.size() > kClassicLines && lines.back().empty())
+    lines.pop_back();
   return lines;
 }
 

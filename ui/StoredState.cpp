@@ -39,7 +39,7 @@ void TMainForm::FormShow() {
     readFailure = failure.what();
   }
   if (lines)
-    ApplyStoredLines({*ui_, *this, options_}, *lines);
+    ApplyStoredLines({*ui_, *this, options_, designPlace_}, *lines);
   else if (!readFailure)
     FirstStart(*ui_, options_);
 
@@ -72,14 +72,17 @@ void TMainForm::FormClose() {
       store::TrimLog(lines);
       SetLogLines(lines);
     }
-    store::SaveLogFile(files_.LogPath, lines);
+    store::SaveLogFile(files_.LogPath, lines);  // a log that cannot be saved is let go
   } catch (...) {
   }
 }
 
-// A file that cannot be created is skipped silently; a failure while writing it is thrown.
+// A file that may not be written is kept silently; a failure while writing it is shown.
 void TMainForm::FormDestroy() {
-  store::SaveSettingsFile(files_.SettingsPath, StoredLines({*ui_, *this, options_}));
+  const store::SaveResult saved = store::SaveSettingsFile(
+      files_.SettingsPath, StoredLines({*ui_, *this, options_, designPlace_}));
+  if (saved.Result == store::SaveResult::Outcome::Failed)
+    platform::ThrowIoError(saved.Error);
 }
 
 void TMainForm::ClearLogPanelClick() {

@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 using platform::Utf8ToCp1251;
 using Lines = std::vector<std::string>;
 
-std::set<std::string> Names(const fs::path& folder) {
-  std::set<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder))
-    out.insert(e.path().filename().string());
-  return out;
-}
-
 std::string Repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i)
@@ -32,6 +25,10 @@ std::string Repeat(const std::string& s, int n) {
 
 std::string Started(const TempDir& t) {
   return "Process directory [" + t.Folder() + "]";
+}
+
+Bytes Utf16Frame(const std::string& id, std::u16string_view text) {
+  return Frame(id, Concat({{1, 0xFF, 0xFE}, Utf16(text, false)}));
 }
 
 NamingOptions With(void (*change)(NamingOptions&)) {
@@ -179,6 +176,42 @@ TEST(ProcessFolder, DecidesEachFileByItsTag) {
        Audio(300),
        {"[a b.mp3] TAG dont found"},
        "a\nb.mp3"},
+      {"letters outside Windows-1251: on disk as they are, '?' in the log",
+       With([](NamingOptions& o) { o.AddAuthor = true, o.TagOrder = 1; }),
+       "a.mp3",
+       V2File({Utf16Frame("TIT2", u"Jóga"), Utf16Frame("TPE1", u"Björk")}),
+       {"File is renamed [a.mp3]->[Bj?rk - J?ga.mp3]"},
+       "Björk - Jóga.mp3"},
+      {"ShortOnly counts the title's characters",
+       With([](NamingOptions& o) { o.ShortOnly = true, o.TagOrder = 1; }),
+       "abcdefghi.mp3",
+       V2File({Utf16Frame("TIT2", u"Песни")}),
+       {"Filename is longer then title [abcdefghi.mp3]>[Песни]"},
+       "abcdefghi.mp3"},
+      {"ShortOnly counts the name's characters",
+       With([](NamingOptions& o) { o.ShortOnly = true, o.TagOrder = 1; }),
+       "日本の歌.mp3",
+       V2File({Utf16Frame("TIT2", u"Song")}),
+       {"File is renamed [????.mp3]->[Song.mp3]"},
+       "Song.mp3"},
+      {"control character outside Windows-1251",
+       With([](NamingOptions& o) { o.TagOrder = 1; }),
+       "a.mp3",
+       V2File({Utf16Frame("TIT2", u"A\u0085B")}),
+       {"Cannot rename [a.mp3]>[A?B.mp3]"},
+       "a.mp3"},
+      {"ID3v2.4 when not asked for",
+       With([](NamingOptions& o) { o.TagOrder = 1; }),
+       "a.mp3",
+       Concat({Id3v2({TextFrame("TIT2", "Four")}, 4, 600), Audio(200)}),
+       {"[a.mp3] TAG dont found"},
+       "a.mp3"},
+      {"ID3v2.4 asked for",
+       With([](NamingOptions& o) { o.TagOrder = 1, o.ReadId3v24And22 = true; }),
+       "a.mp3",
+       Concat({Id3v2({TextFrame("TIT2", "Four")}, 4, 600), Audio(200)}),
+       {"File is renamed [a.mp3]->[Four.mp3]"},
+       "Four.mp3"},
       {"new name over 255 bytes on disk",
        PlainOptions(),
        "a.mp3",

@@ -8,7 +8,6 @@ namespace corvane {
 namespace {
 
 using platform::Cp1251ToUtf8;
-using platform::Utf8ToCp1251;
 
 enum Flag : unsigned { kNum = 1, kAuthor = 2, kDir = 4, kCase = 8 };
 
@@ -21,7 +20,7 @@ NamingOptions Options(unsigned flags) {
   return o;
 }
 
-// Texts are written in UTF-8 here and handed to the builder in Windows-1251.
+// Texts are UTF-8, as the builder takes and gives them.
 struct Row {
   unsigned flags;
   std::string title, artist, folder, number;
@@ -58,10 +57,10 @@ TEST(BuildName, BuildsNumberAuthorTitleInOrder) {
       {kNum, " ", "", music, "1", 1, "01 -.mp3"},
   };
   for (const Row& r : rows) {
-    const std::string got = BuildName(Utf8ToCp1251(r.title), Utf8ToCp1251(r.artist),
-                                      Utf8ToCp1251(r.folder), r.number, r.count, Options(r.flags));
-    EXPECT_EQ(Cp1251ToUtf8(got), r.expected)
-        << "title [" << r.title << "] artist [" << r.artist << "] folder [" << r.folder << "]";
+    const std::string got =
+        BuildName(r.title, r.artist, r.folder, r.number, r.count, Options(r.flags));
+    EXPECT_EQ(got, r.expected) << "title [" << r.title << "] artist [" << r.artist << "] folder ["
+                               << r.folder << "]";
   }
 }
 
@@ -115,9 +114,71 @@ TEST(BuildName, FixCaseCapitalisesEachWordInWindows1251) {
       {"їжак ІВАН ўсё", "їЖак ІВан ўСё.mp3"},
   };
   for (const auto& r : rows) {
-    const std::string got = BuildName(Utf8ToCp1251(r.title), "", "/", "1", 1, Options(kCase));
-    EXPECT_EQ(Cp1251ToUtf8(got), r.expected) << r.title;
+    EXPECT_EQ(BuildName(r.title, "", "/", "1", 1, Options(kCase)), r.expected) << r.title;
   }
+}
+
+// Letters outside Windows-1251 stay, continue words and are cased by ICU; the rules above
+// hold for every Windows-1251 character, so its 255 non-NUL characters come out as they went
+// in, in UTF-8.
+TEST(BuildName, KeepsLettersOutsideWindows1251) {
+  const struct {
+    unsigned flags;
+    std::string title, artist, folder, number;
+    std::size_t count;
+    std::string expected;
+  } rows[] = {
+      {kNum | kAuthor, "Jóga", "Björk", "/", "4", 9, "04 - Björk - Jóga.mp3"},
+      {kAuthor | kDir, "Jóga", "", "/music/Sigur Rós/", "1", 1, "Sigur Rós - Jóga.mp3"},
+      {0, "日本の歌", "", "/", "1", 1, "日本の歌.mp3"},
+      {0, "Ελλάδα: ύμνος?", "", "/", "1", 1, "Ελλάδα_ ύμνος_.mp3"},
+      {kCase, "ÉTÉ À PARIS", "", "/", "1", 1, "Été À Paris.mp3"},
+      {kCase, "ΚΑΛΗΜΕΡΑ κόσμε", "", "/", "1", 1, "Καλημερα Κόσμε.mp3"},
+      // A combining mark continues its word; a digraph starts a word in title case.
+      {kCase, "jo\u0301ga ǆungla", "", "/", "1", 1, "Jo\u0301ga ǅungla.mp3"},
+      // Windows-1251 characters keep their own rules next to other letters.
+      {kCase, "ÿїжак øЁЛКА", "", "/", "1", 1, "ŸїЖак Øёлка.mp3"},
+      {kCase, "日本 rock", "", "/", "1", 1, "日本 Rock.mp3"},
+      // The number is padded to a width in characters.
+      {kNum, "T", "", "/", "３", 1, "0３ - T.mp3"},
+      // Bytes that are not UTF-8 become '?' and then '_'.
+      {0,
+       "a\xFF\xFE"
+       "b",
+       "", "/", "1", 1, "a_b.mp3"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(BuildName(r.title, r.artist, r.folder, r.number, r.count, Options(r.flags)),
+              r.expected)
+        << r.title;
+  }
+}
+
+// Every Windows-1251 character comes out of FixCase as the code page's own rules make it, as
+// a word's first character and inside a word.
+TEST(BuildName, FixCaseKeepsWindows1251RulesForEveryCharacter) {
+  const auto lower = [](unsigned char c) -> unsigned char {
+    if ((c >= 'A' && c <= 'Z') || (c >= 192 && c <= 223))
+      return c + 32;
+    return c == 168 ? 184 : c;
+  };
+  const auto upper = [](unsigned char c) -> unsigned char {
+    if ((c >= 'a' && c <= 'z') || c >= 224)
+      return c - 32;
+    return c == 184 ? 168 : c;
+  };
+  std::string title, expected;
+  for (int b = 33; b < 256; ++b) {
+    const auto c = static_cast<unsigned char>(b);
+    if (std::string_view("*./:?\\").find(static_cast<char>(c)) != std::string_view::npos)
+      continue;
+    title += std::string("a") + static_cast<char>(c) + " " + static_cast<char>(c) + " ";
+    expected += std::string("A") + static_cast<char>(lower(c)) + " " +
+                static_cast<char>(upper(lower(c))) + " ";
+  }
+  expected.pop_back();
+  EXPECT_EQ(BuildName(Cp1251ToUtf8(title), "", "/", "1", 1, Options(kCase)),
+            Cp1251ToUtf8(expected) + ".mp3");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <filesystem>
@@ -8,7 +10,7 @@
 #include "engine/RunUndo.h"
 #include "platform/TemporaryName.h"
 #include "tests/engine/FolderRunSupport.h"
-#include "tests/store/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 // Runs executed with the journal, undone, and settled after a stop inside a run.
 namespace corvane::test {
@@ -214,7 +216,11 @@ TEST(JournaledRun, NoRenameWithoutTheJournalOnDisk) {
     RunMusic(f, journal, lines);
     const int code = RunInChild(
         [&] {
-          LimitFileSize(fs::file_size(f.JournalPath()) + 10);
+          // Every later write past this size fails (EFBIG), as on a full disk.
+          ::signal(SIGXFSZ, SIG_IGN);
+          const rlim_t size = fs::file_size(f.JournalPath()) + 10;
+          const rlimit limit{size, size};
+          ::setrlimit(RLIMIT_FSIZE, &limit);
           try {
             UndoLastRun(journal, 1, {});
           } catch (const platform::IoError&) {

@@ -1,5 +1,7 @@
 #include "engine/RunPlan.h"
 
+#include "engine/RunExecute.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,7 +10,7 @@
 #include <map>
 
 #include "tests/engine/FolderRunSupport.h"
-#include "tests/store/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 namespace corvane::test {
 namespace {
@@ -157,6 +159,41 @@ TEST(PlanRun, ParallelReadsGiveTheSequentialPlan) {
   };
   EXPECT_LT(at(started, "one/"), at(started, "one/deep/"));
   EXPECT_LT(at(filesOf, "one/deep/"), at(filesOf, "one/"));
+}
+
+// A read failure in one subfolder of many ends the run there, however many folders the plan
+// had listed by then: the later ones never start.
+TEST(PlanRun, AReadFailureInATreeEndsTheRunAtThatFile) {
+  for (int folders : {8, 70}) {
+    SCOPED_TRACE(folders);
+    TempDir t;
+    for (int k = 0; k < folders; ++k) {
+      const fs::path sub = t.Path() / ("s" + std::to_string(k));
+      fs::create_directory(sub);
+      WriteFile(sub / "a.mp3", V1File("A"));
+      WriteFile(sub / "b.mp3", V1File("B"));
+    }
+    std::vector<std::string> order;  // the file system's order, as the run lists them
+    for (const auto& e : fs::directory_iterator(t.Path()))
+      order.push_back(e.path().filename().string());
+    const std::size_t failing = 5;
+    WriteFile(t.Path() / order[failing] / "x.mp3", Audio(50));
+    NamingOptions o = PlainOptions();
+    o.Numbering = true;
+    std::vector<std::string> expected{"Process directory [" + t.Folder() + "]"};
+    for (std::size_t k = 0; k <= failing; ++k) {
+      expected.push_back("Process directory [" + t.Folder() + order[k] + "/]");
+      expected.push_back("File is renamed [a.mp3]->[01 - A.mp3]");
+      expected.push_back("File is renamed [b.mp3]->[02 - B.mp3]");
+    }
+    const RunPlan plan = PlanRun(t.Folder(), true, nullptr, o);
+    EXPECT_EQ(plan.Folders.size(), failing + 2);
+    EXPECT_EQ(plan.Count(O::Renamed), 2 * (failing + 1));
+    std::vector<std::string> lines;
+    EXPECT_THROW(ExecuteRun(plan, 1, [&](const std::string& l) { lines.push_back(l); }),
+                 platform::IoError);
+    EXPECT_EQ(lines, expected);
+  }
 }
 
 }  // namespace

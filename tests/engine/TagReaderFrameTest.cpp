@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,7 @@ TEST(TagReaderFrameTest, Walk) {
   };
   for (const Row& row : rows) {
     ASSERT_EQ(row.window.size(), kWindow) << row.name;
-    EXPECT_EQ(FindFrameText("TIT2", row.window.data(), row.window.size()), row.title) << row.name;
+    EXPECT_EQ(FindFrameText("TIT2", row.window), row.title) << row.name;
   }
 }
 
@@ -74,18 +75,18 @@ TEST(TagReaderFrameTest, Walk) {
 TEST(TagReaderFrameTest, HugeSizesEndTheWalk) {
   for (std::uint32_t size : {0xFFFFFFF0u, 0xFFFFFFF5u, 0xFFFFFFF6u, 0xFFFFFFFFu, 0x80000000u}) {
     const Bytes window = Window({FrameWithSize("XXXX", size, {}), TextFrame("TIT2", "After")});
-    EXPECT_EQ(FindFrameText("TIT2", window.data(), window.size()), "") << std::hex << size;
+    EXPECT_EQ(FindFrameText("TIT2", window), "") << std::hex << size;
   }
   // A wrapped step of 9 would land on this TIT2 header, which starts in the flags.
   const Bytes trap = Window({Concat({test::ToBytes("XXXX"),
                                      {0xFF, 0xFF, 0xFF, 0xFF, 0},
                                      test::ToBytes("TIT2"),
                                      {0, 0, 0, 3, 0, 'W', 'r'}})});
-  EXPECT_EQ(FindFrameText("TIT2", trap.data(), trap.size()), "");
+  EXPECT_EQ(FindFrameText("TIT2", trap), "");
   // A wanted frame with such a size yields what the window holds after its header.
   const Bytes window =
       Window({FrameWithSize("TIT2", 0xFFFFFFFFu, Concat({{0}, test::ToBytes("Title")}))});
-  const std::string text = FindFrameText("TIT2", window.data(), window.size());
+  const std::string text = FindFrameText("TIT2", window);
   EXPECT_EQ(text.size(), kWindow - 11);
   EXPECT_EQ(text.substr(0, 6), std::string("Title\0", 6));
 }
@@ -94,9 +95,10 @@ TEST(TagReaderFrameTest, ShortWindows) {
   const Bytes frame = TextFrame("TIT2", "AB");  // 13 bytes
   for (std::size_t length = 0; length <= frame.size(); ++length) {
     const std::string expected = length < 12 ? "" : std::string("AB").substr(0, length - 11);
-    EXPECT_EQ(FindFrameText("TIT2", frame.data(), length), expected) << "length " << length;
+    EXPECT_EQ(FindFrameText("TIT2", std::span<const unsigned char>(frame).first(length)), expected)
+        << "length " << length;
   }
-  EXPECT_EQ(FindFrameText("TIT2", nullptr, 0), "");
+  EXPECT_EQ(FindFrameText("TIT2", {}), "");
 }
 
 }  // namespace

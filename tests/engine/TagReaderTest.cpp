@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "engine/TagReader.h"
+#include "platform/CodePage.h"
 #include "platform/File.h"
 #include "platform/IoError.h"
-#include "platform/MemorySource.h"
+#include "tests/support/ByPath.h"
 #include "tests/support/Id3Fixture.h"
+#include "tests/support/MemorySource.h"
 
 namespace corvane {
 namespace {
@@ -28,7 +30,9 @@ std::string Describe(platform::ByteSource& source, const NamingOptions& options)
       return r.Info.Title.empty() && r.Info.Artist.empty() && r.Info.Track.empty()
                  ? "none"
                  : "none with texts";
-    return "found: " + r.Info.Title + "|" + r.Info.Artist + "|" + r.Info.Track;
+    // In Windows-1251, as the texts were written.
+    return "found: " +
+           platform::Utf8ToCp1251(r.Info.Title + "|" + r.Info.Artist + "|" + r.Info.Track);
   } catch (const platform::IoError& e) {
     return std::string("error: ") + e.what();
   }
@@ -38,7 +42,7 @@ std::string ReadFromFile(const Bytes& bytes, int tagOrder, bool trackFromTags = 
   test::TempDir dir;
   const auto path = dir.Path() / "x.mp3";
   test::WriteFile(path, bytes);
-  auto file = platform::InFile::Open(path.string());
+  auto file = test::OpenFile(path.string());
   if (!file)
     return "cannot open";
   NamingOptions options;
@@ -145,7 +149,7 @@ TEST(TagReaderTest, Id3v1Fields) {
   NamingOptions options;
   options.TrackFromTags = true;
   for (const Row& row : rows) {
-    platform::MemorySource source(row.bytes);
+    test::MemorySource source(row.bytes);
     EXPECT_EQ(Describe(source, options), row.expected) << row.name;
   }
 }

@@ -1,4 +1,5 @@
-// ID3v2 text frames decoded by their encoding byte into Windows-1251.
+// ID3v2 text frames decoded by their encoding byte: every character kept, and the same text
+// as the log shows it in Windows-1251.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,11 +7,13 @@
 
 #include "engine/FrameText.h"
 #include "engine/TagReader.h"
+#include "platform/CodePage.h"
 #include "tests/support/Id3Fixture.h"
 
 namespace corvane {
 namespace {
 
+using platform::Utf8ToCp1251;
 using test::Bytes;
 using test::Concat;
 using test::ToBytes;
@@ -58,6 +61,31 @@ TEST(TagReaderTextTest, DecodeByEncoding) {
       {"3: byte-order mark dropped", 3, ToBytes("\xEF\xBB\xBFSong"), "Song"},
   };
   for (const Row& row : rows)
+    EXPECT_EQ(Utf8ToCp1251(DecodeFrameText(row.encoding, row.text)), row.expected) << row.name;
+}
+
+TEST(TagReaderTextTest, KeepsEveryCharacter) {
+  struct Row {
+    const char* name;
+    unsigned char encoding;
+    Bytes text;
+    std::string expected;  // UTF-8
+  };
+  const std::vector<Row> rows = {
+      {"0: Windows-1251 bytes", 0, ToBytes(kPesnya + "\x88"), "Песня€"},
+      {"0: Latin-1 bytes read as Windows-1251", 0, ToBytes("Bj\xF6rk"), "Bjцrk"},
+      {"1: letters outside Windows-1251", 1, Concat({kLeBom, Utf16(u"Björk 日本", false)}),
+       "Björk 日本"},
+      {"1: pair outside the BMP", 1, Concat({kLeBom, Utf16(u"a\U0001F600b", false)}),
+       "a\U0001F600b"},
+      {"1: unpaired surrogate", 1, Concat({kLeBom, Utf16(u"a", false), {0x00, 0xDC}}), "a?"},
+      {"1: invisible format characters dropped", 1,
+       Concat({kLeBom, Utf16(u"a\u200Bb\uFEFFc\u00AD", false)}), "abc\u00AD"},
+      {"2: Greek", 2, Utf16(u"Ελλάδα", true), "Ελλάδα"},
+      {"3: CJK", 3, ToBytes("日本の歌"), "日本の歌"},
+      {"3: malformed bytes", 3, ToBytes("a\xFF\xC3z"), "a??z"},
+  };
+  for (const Row& row : rows)
     EXPECT_EQ(DecodeFrameText(row.encoding, row.text), row.expected) << row.name;
 }
 
@@ -84,7 +112,7 @@ TEST(TagReaderTextTest, CutAtWindowEnd) {
   };
   for (const Row& row : rows) {
     const Bytes w = window(test::Frame("TIT2", row.body));
-    EXPECT_EQ(FindFrameText("TIT2", w.data(), w.size()), row.expected) << row.name;
+    EXPECT_EQ(Utf8ToCp1251(FindFrameText("TIT2", w)), row.expected) << row.name;
   }
 }
 

@@ -1,6 +1,6 @@
 // Any input as the settings file: the reader, which takes it in chunks, must split it as the
-// in-memory split does, into at most 11 lines that hold no line end; the line rules must
-// give their documented values for every line.
+// in-memory split does, into at most 11 lines of at most 4 KB that hold no line end; the line
+// rules must give their documented values for every line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(split.size() <= static_cast<std::size_t>(kSettingsLines));
   for (const std::string& line : split) {
     Check(line.find_first_of(std::string_view("\r\x1a", 2)) == std::string::npos);
+    Check(line.size() <= kSettingsLineLimit);
     CheckRules(line);
   }
   CheckRules(bytes);

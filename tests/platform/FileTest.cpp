@@ -15,8 +15,9 @@
 #include "platform/Directory.h"
 #include "platform/File.h"
 #include "platform/IoError.h"
-#include "platform/MemorySource.h"
+#include "tests/support/ByPath.h"
 #include "tests/support/Id3Fixture.h"
+#include "tests/support/MemorySource.h"
 #include "tests/support/OpenDescriptors.h"
 
 namespace corvane::platform {
@@ -60,7 +61,7 @@ TEST(FileTest, RefusesAnythingButARegularFile) {
       const std::size_t before = OpenDescriptors();
       {
         const std::unique_ptr<InFile> file =
-            at ? InFile::OpenAt(folder->Fd(), "x.mp3") : InFile::Open(target.string());
+            at ? InFile::OpenAt(folder->Fd(), "x.mp3") : test::OpenFile(target.string());
         EXPECT_EQ(file != nullptr, row.opens) << row.name << how;
         if (file) {
           EXPECT_EQ(file->Size(), 10) << row.name << how;
@@ -93,7 +94,7 @@ TEST(FileTest, CloseReleasesTheDescriptorOnce) {
   test::WriteFile(dir.Path() / "a.mp3", test::Audio(4));
   const std::size_t before = OpenDescriptors();
   {
-    auto file = InFile::Open((dir.Path() / "a.mp3").string());
+    auto file = test::OpenFile((dir.Path() / "a.mp3").string());
     ASSERT_TRUE(file);
     EXPECT_EQ(OpenDescriptors(), before + 1);
     file->Close();
@@ -105,9 +106,9 @@ TEST(FileTest, CloseReleasesTheDescriptorOnce) {
 
 // 0: the readable file opens and the unreadable one does not; 1 and 2 say which check failed.
 int OpenBothAs(const std::string& readable, const std::string& unreadable) {
-  if (!InFile::Open(readable))
+  if (!test::OpenFile(readable))
     return 1;
-  return InFile::Open(unreadable) ? 2 : 0;
+  return test::OpenFile(unreadable) ? 2 : 0;
 }
 
 TEST(FileTest, RefusesAFileWithoutReadPermission) {
@@ -199,9 +200,9 @@ TEST(FileTest, FailuresMatchMemorySource) {
   for (const Row& row : rows) {
     const fs::path path = dir.Path() / "f.mp3";
     test::WriteFile(path, test::ToBytes(row.bytes));
-    auto file = InFile::Open(path.string());
+    auto file = test::OpenFile(path.string());
     ASSERT_TRUE(file) << row.name;
-    MemorySource memory(row.bytes.data(), row.bytes.size());
+    test::MemorySource memory(row.bytes.data(), row.bytes.size());
     EXPECT_EQ(RunSteps(*file, row.steps), row.expected) << row.name << " (file)";
     EXPECT_EQ(RunSteps(memory, row.steps), row.expected) << row.name << " (memory)";
   }

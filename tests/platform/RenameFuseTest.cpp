@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/Rename.h"
+#include "tests/support/ByPath.h"
 #include "tests/support/FuseMount.h"
 
 namespace corvane::platform {
@@ -15,15 +16,10 @@ namespace fs = std::filesystem;
 using test::Bytes;
 using test::FuseKind;
 using test::FuseMount;
+using test::Names;
 using test::ReadFile;
+using test::RenameInFolder;
 using test::WriteFile;
-
-std::set<std::string> Names(const fs::path& folder) {
-  std::set<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder))
-    out.insert(e.path().filename().string());
-  return out;
-}
 
 class RenameOnFuse : public testing::TestWithParam<FuseKind> {};
 

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/Directory.h"
+#include "tests/support/ByPath.h"
 #include "tests/support/CutShortMove.h"
 #include "tests/support/Id3Fixture.h"
 
@@ -19,16 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
+using test::Names;
 using test::ReadFile;
+using test::RenameInFolder;
 using test::TempDir;
 using test::WriteFile;
-
-std::set<std::string> Names(const fs::path& folder) {
-  std::set<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder))
-    out.insert(e.path().filename().string());
-  return out;
-}
 
 ino_t Inode(const fs::path& p) {
   struct stat st {};

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "store/SettingsFile.h"
-#include "tests/store/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Id3Fixture.h"
 
 namespace corvane::store {

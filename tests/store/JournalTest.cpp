@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "store/JournalFormat.h"
-#include "tests/store/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Id3Fixture.h"
 
 namespace corvane::store {

@@ -1,18 +1,19 @@
 // Replacing the settings and log files: what may not be written stays byte for byte, and a
 // failure leaves no half-written or temporary file behind.
+#include <errno.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
 
-#include "platform/IoError.h"
+#include "platform/AtomicFile.h"
 #include "platform/TemporaryName.h"
-#include "store/AtomicFile.h"
 #include "store/LogFile.h"
 #include "store/SettingsFile.h"
-#include "tests/store/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Id3Fixture.h"
 
 namespace corvane::store {
@@ -20,36 +21,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum Outcome : int { kSaved = 0, kNotSaved = 1, kThrew = 2 };
+enum Outcome : int { kSaved = 0, kKept = 1, kFailed = 2 };
+
+Outcome Of(const SaveResult& result) {
+  switch (result.Result) {
+    case SaveResult::Outcome::Replaced:
+      return kSaved;
+    case SaveResult::Outcome::KeptReadOnly:
+      return kKept;
+    case SaveResult::Outcome::Failed:
+      return kFailed;
+  }
+  return kFailed;
+}
 
 struct Saver {
   const char* name;
-  std::function<Outcome(const std::string& path)> save;
-  Outcome onWriteFailure;  // settings report it, the log ignores it
+  std::function<SaveResult(const std::string& path, const platform::ReplaceCalls& calls)> save;
+  Outcome Save(const std::string& path,
+               const platform::ReplaceCalls& calls = platform::SystemReplaceCalls()) const {
+    return Of(save(path, calls));
+  }
 };
 
 const Saver kSavers[] = {
     {"settings",
-     [](const std::string& path) {
-       try {
-         const std::vector<std::string> lines = {
-             "/", "/a/folder/long/enough/to/pass/the/size/limit",
-             "1", "0",
-             "0", "0",
-             "1", "0",
-             "0", "0",
-             "0"};
-         return SaveSettingsFile(path, lines) ? kSaved : kNotSaved;
-       } catch (const platform::IoError&) {
-         return kThrew;
-       }
-     },
-     kThrew},
+     [](const std::string& path, const platform::ReplaceCalls& calls) {
+       return SaveSettingsFile(
+           path, {"/", "/a/folder", "1", "0", "0", "0", "1", "0", "0", "0", "0"}, calls);
+     }},
     {"log",
-     [](const std::string& path) {
-       return SaveLogFile(path, {"a line long enough to pass the size limit"}) ? kSaved : kNotSaved;
-     },
-     kNotSaved},
+     [](const std::string& path, const platform::ReplaceCalls& calls) {
+       return SaveLogFile(path, {"a line"}, calls);
+     }},
 };
 
 const test::Bytes kOld = test::ToBytes("old content\r\n");
@@ -72,7 +76,7 @@ struct OldFile {
 TEST(Replace, AReadOnlyFileIsKeptEvenForRoot) {
   for (const Saver& saver : kSavers) {
     OldFile old(fs::perms(0444), fs::perms(0755));
-    EXPECT_EQ(saver.save(old.path), kNotSaved) << saver.name;
+    EXPECT_EQ(saver.Save(old.path), kKept) << saver.name;
     old.ExpectUntouched(saver.name);
   }
 }
@@ -82,11 +86,10 @@ TEST(Replace, AFolderTheUserCannotWriteIsLeftAlone) {
   const auto folderMode = fs::perms(::geteuid() == 0 ? 0755 : 0555);
   for (const Saver& saver : kSavers) {
     OldFile old(fs::perms(0666), folderMode);
-    EXPECT_EQ(test::RunInChild([&] { return saver.save(old.path); }, true), kNotSaved)
-        << saver.name;
+    EXPECT_EQ(test::RunInChild([&] { return saver.Save(old.path); }, true), kKept) << saver.name;
     old.ExpectUntouched(saver.name);
     const std::string missing = old.dir.Folder() + "new.x";
-    EXPECT_EQ(test::RunInChild([&] { return saver.save(missing); }, true), kNotSaved) << saver.name;
+    EXPECT_EQ(test::RunInChild([&] { return saver.Save(missing); }, true), kKept) << saver.name;
     EXPECT_FALSE(fs::exists(missing)) << saver.name;
   }
 }
@@ -96,23 +99,68 @@ TEST(Replace, AFileTheUserMayNotWriteIsKeptInAFolderTheyMayWrite) {
     GTEST_SKIP() << "needs a file owned by another user";
   for (const Saver& saver : kSavers) {
     OldFile old(fs::perms(0644), fs::perms(0777));  // the rename alone would succeed here
-    EXPECT_EQ(test::RunInChild([&] { return saver.save(old.path); }, true), kNotSaved)
-        << saver.name;
+    EXPECT_EQ(test::RunInChild([&] { return saver.Save(old.path); }, true), kKept) << saver.name;
     old.ExpectUntouched(saver.name);
   }
 }
 
+ssize_t FullDisk(int, const void*, std::size_t) {
+  errno = EFBIG;
+  return -1;
+}
+int FailingSync(int) {
+  errno = EIO;
+  return -1;
+}
+int FailingRename(const char*, const char*) {
+  errno = EXDEV;
+  return -1;
+}
+
 TEST(Replace, AWriteFailureLeavesTheOldFileAndNoTemporary) {
+  const platform::ReplaceCalls& sys = platform::SystemReplaceCalls();
+  const struct {
+    const char* step;
+    platform::ReplaceCalls calls;
+    int error;
+  } rows[] = {
+      {"write", {FullDisk, sys.Fsync, sys.Rename, sys.Fchown}, EFBIG},
+      {"sync", {sys.Write, FailingSync, sys.Rename, sys.Fchown}, EIO},
+      {"rename", {sys.Write, sys.Fsync, FailingRename, sys.Fchown}, EXDEV},
+  };
+  for (const auto& row : rows) {
+    for (const Saver& saver : kSavers) {
+      SCOPED_TRACE(std::string(saver.name) + ", " + row.step);
+      OldFile old(fs::perms(0644), fs::perms(0755));
+      const SaveResult result = saver.save(old.path, row.calls);
+      EXPECT_EQ(Of(result), kFailed);
+      EXPECT_EQ(result.Error, row.error);
+      old.ExpectUntouched(saver.name);
+    }
+  }
+}
+
+int RefusedOwner(int, uid_t, gid_t) {
+  errno = EPERM;
+  return -1;
+}
+
+TEST(Replace, RootSavingAnotherUsersFileSaysWhenItsOwnerCannotBeKept) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root, who gives the new file the old one's owner";
+  const platform::ReplaceCalls& sys = platform::SystemReplaceCalls();
+  const platform::ReplaceCalls calls{sys.Write, sys.Fsync, sys.Rename, RefusedOwner};
   for (const Saver& saver : kSavers) {
     OldFile old(fs::perms(0644), fs::perms(0755));
-    const int outcome = test::RunInChild(
-        [&] {
-          test::LimitFileSize(8);
-          return saver.save(old.path);
-        },
-        false);
-    EXPECT_EQ(outcome, saver.onWriteFailure) << saver.name;
-    old.ExpectUntouched(saver.name);
+    ASSERT_EQ(::chown(old.path.c_str(), test::kNobody, test::kNobody), 0);
+    EXPECT_EQ(saver.save(old.path, sys).OwnerError, 0) << saver.name;
+    EXPECT_EQ(fs::status(old.path).permissions(), fs::perms(0644)) << saver.name;
+    struct stat st {};
+    ASSERT_EQ(::stat(old.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, test::kNobody) << saver.name;
+    const SaveResult refused = saver.save(old.path, calls);
+    EXPECT_EQ(Of(refused), kSaved) << saver.name;
+    EXPECT_EQ(refused.OwnerError, EPERM) << saver.name;
   }
 }
 
@@ -120,7 +168,7 @@ TEST(Replace, AFolderInTheFilesPlaceIsNotReplaced) {
   for (const Saver& saver : kSavers) {
     test::TempDir dir;
     fs::create_directory(dir.Path() / "corvane.x");
-    EXPECT_EQ(saver.save(dir.Folder() + "corvane.x"), kNotSaved) << saver.name;
+    EXPECT_EQ(saver.Save(dir.Folder() + "corvane.x"), kKept) << saver.name;
     EXPECT_TRUE(fs::is_directory(dir.Path() / "corvane.x")) << saver.name;
   }
 }
@@ -132,14 +180,14 @@ TEST(Replace, KeepsTheModeFollowsALinkAndMakesAMissingFolder) {
   fs::permissions(real, fs::perms(0640));
   fs::create_symlink("real.ini", dir.Path() / "corvane.ini");
 
-  ASSERT_EQ(ReplaceFile(dir.Folder() + "corvane.ini", "new"), ReplaceResult::Replaced);
+  ASSERT_TRUE(platform::ReplaceFile(dir.Folder() + "corvane.ini", "new"));
   EXPECT_TRUE(fs::is_symlink(dir.Path() / "corvane.ini"));
   EXPECT_EQ(test::ReadFile(real), test::ToBytes("new"));
   EXPECT_EQ(fs::status(real).permissions(), fs::perms(0640));
   EXPECT_EQ(test::Names(dir.Path()), (std::set<std::string>{"corvane.ini", "real.ini"}));
 
   const std::string deep = dir.Folder() + "config/corvane/corvane.log";
-  ASSERT_EQ(ReplaceFile(deep, "log"), ReplaceResult::Replaced);
+  ASSERT_TRUE(platform::ReplaceFile(deep, "log"));
   EXPECT_EQ(test::ReadFile(deep), test::ToBytes("log"));
   EXPECT_EQ(fs::status(dir.Path() / "config/corvane").permissions(), fs::perms(0700));
 }
@@ -148,9 +196,9 @@ TEST(Replace, ARelativePathIsReplacedInTheCurrentFolder) {
   test::TempDir dir;
   const fs::path before = fs::current_path();
   fs::current_path(dir.Path());
-  const ReplaceResult result = ReplaceFile("corvane.ini", "new");
+  const SaveResult result = platform::ReplaceFile("corvane.ini", "new");
   fs::current_path(before);
-  ASSERT_EQ(result, ReplaceResult::Replaced);
+  ASSERT_TRUE(result);
   EXPECT_EQ(test::Names(dir.Path()), std::set<std::string>{"corvane.ini"});
   EXPECT_EQ(test::ReadFile(dir.Path() / "corvane.ini"), test::ToBytes("new"));
 }
@@ -171,7 +219,7 @@ TEST(Replace, ASaveRemovesWhatAKilledSaveOfItsFileLeft) {
         platform::MakeTemporaryName("other.x", platform::TemporaryKind::Saving);
     test::WriteFile(old.dir.Path() / others, test::ToBytes("not ours"));
     ASSERT_EQ(test::Names(old.dir.Path()).size(), 3u);
-    EXPECT_EQ(saver.save(old.path), kSaved) << saver.name;
+    EXPECT_EQ(saver.Save(old.path), kSaved) << saver.name;
     EXPECT_EQ(test::Names(old.dir.Path()), (std::set<std::string>{"corvane.x", others}))
         << saver.name;
   }

@@ -44,7 +44,7 @@ TEST(SettingsFile, SplitsLinesAtCrAndStopsAtCtrlZ) {
       {"\x1a", {}},                                            //
       {std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},  // NUL is a byte like others
       {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n",
-       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}},
+       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}},
       // A line keeps 4 KB; the file is read up to 1 MB, as if it ended there.
       {std::string(5000, 'a') + "\r\n1", {std::string(4096, 'a'), "1"}},
       {std::string(kSettingsReadLimit + 10, '\0'), {std::string(4096, '\0')}},

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "platform/Rename.h"
-#include "tests/store/ChildProcess.h"
+#include "tests/support/ByPath.h"
+#include "tests/support/ChildProcess.h"
 
 namespace corvane::test {
 
@@ -25,7 +26,7 @@ inline void RenameCutShort(const std::string& folder, const std::string& from,
   const platform::RenameCalls& sys = platform::SystemRenameCalls();
   const platform::RenameCalls calls{ExitOnTheSecondStep, sys.Link, sys.Unlink, sys.Rename,
                                     sys.CreateExclusive};
-  RunInChild([&] { return platform::RenameInFolder(folder, from, to, calls) ? 1 : 2; }, false);
+  RunInChild([&] { return RenameInFolder(folder, from, to, calls) ? 1 : 2; }, false);
 }
 
 }  // namespace corvane::test

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -60,6 +61,43 @@ Bytes TextFrame(const std::string& id, const std::string& text, unsigned char en
   Bytes body{encoding};
   body.insert(body.end(), text.begin(), text.end());
   return Frame(id, body);
+}
+
+namespace {
+
+void PushSyncSafe(Bytes& out, std::uint32_t size) {
+  for (int shift = 21; shift >= 0; shift -= 7)
+    out.push_back(static_cast<unsigned char>((size >> shift) & 0x7F));
+}
+
+}  // namespace
+
+Bytes Frame24(const std::string& id, const Bytes& body, unsigned char formatFlags) {
+  Bytes f = ToBytes(id.substr(0, 4));
+  f.resize(4, ' ');
+  PushSyncSafe(f, static_cast<std::uint32_t>(body.size()));
+  f.push_back(0);
+  f.push_back(formatFlags);
+  f.insert(f.end(), body.begin(), body.end());
+  return f;
+}
+
+Bytes Frame22(const std::string& id, const Bytes& body) {
+  Bytes f = ToBytes(id.substr(0, 3));
+  for (int shift = 16; shift >= 0; shift -= 8)
+    f.push_back(static_cast<unsigned char>(body.size() >> shift));
+  f.insert(f.end(), body.begin(), body.end());
+  return f;
+}
+
+Bytes Id3v2(const std::vector<Bytes>& frames, int version, std::size_t padTo, unsigned char flags,
+            std::uint32_t tagSize) {
+  Bytes out = Id3v2(frames, version, padTo);
+  out[5] = flags;
+  Bytes size;
+  PushSyncSafe(size, tagSize);
+  std::copy(size.begin(), size.end(), out.begin() + 6);
+  return out;
 }
 
 Bytes Id3v2(const std::vector<Bytes>& frames, int version, std::size_t padTo) {
@@ -141,6 +179,13 @@ TempDir::~TempDir() {
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(path_, ec);
+}
+
+std::set<std::string> Names(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
 }
 
 }  // namespace corvane::test

@@ -4,6 +4,7 @@
 // files in temporary folders.
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,9 +26,17 @@ Bytes FrameWithSize(const std::string& id, std::uint32_t size, const Bytes& body
 // A text frame: encoding byte then the text bytes.
 Bytes TextFrame(const std::string& id, const std::string& text, unsigned char encoding = 0);
 
+// A version 4 frame: sync-safe size of `body`, then the two flag bytes.
+Bytes Frame24(const std::string& id, const Bytes& body, unsigned char formatFlags = 0);
+// A version 2 frame: 3-byte id, 3-byte big-endian size, body.
+Bytes Frame22(const std::string& id, const Bytes& body);
+
 // 10-byte ID3v2 header of the given major version, then the frames, then zero padding up to
 // `padTo` bytes of the whole result (0: no padding).
 Bytes Id3v2(const std::vector<Bytes>& frames, int version = 3, std::size_t padTo = 0);
+// The same with the header's flags byte and its tag size as given.
+Bytes Id3v2(const std::vector<Bytes>& frames, int version, std::size_t padTo, unsigned char flags,
+            std::uint32_t tagSize);
 
 // UTF-16 code units as bytes, big- or little-endian, without a byte-order mark.
 Bytes Utf16(std::u16string_view text, bool bigEndian);
@@ -40,6 +49,8 @@ Bytes Mp3(const std::string& title, const std::string& artist, const std::string
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadFile(const std::filesystem::path& path);
+// The names in a folder.
+std::set<std::string> Names(const std::filesystem::path& folder);
 
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
 class TempDir {

@@ -324,7 +324,7 @@ void AccessibilityTest::stateTexts() {
 
 void AccessibilityTest::tabOrder_data() {
   QTest::addColumn<QString>("page");
-  QTest::addColumn<QStringList>("order");  // after the page's tab
+  QTest::addColumn<QStringList>("order");  // after the page's tab, in this order
   QTest::newRow("processing") << "ProcessTabSheet"
                               << QStringList{"DriveComboBox",   "DirectoryListBox",
                                              "RecurseCheckBox", "AllCheckBox",
@@ -332,12 +332,13 @@ void AccessibilityTest::tabOrder_data() {
                                              "PreviewBitBtn",   "ProcessBitBtn"};
   QTest::newRow("options") << "SetupTabSheet"
                            << QStringList{"TagComboBox",       "NumCheckBox",  "TagNumCheckBox",
-                                          "AddAuthorCheckBox", "CaseCheckBox", "LangPanel",
-                                          "ClearLogPanel"};
+                                          "AddAuthorCheckBox", "CaseCheckBox", "Id3v24CheckBox",
+                                          "LangPanel",         "ClearLogPanel"};
   QTest::newRow("about") << "AboutTabSheet" << QStringList{"UrlLabel", "MailLabel", "ReadmePanel"};
 }
 
-// From the page's tab, Tab goes round every control of the page and back to the tab. A
+// From the page's tab, Tab goes once round every control of the page that takes the focus by
+// Tab (the listed ones in their order, any other in between) and back to the tab. A
 // panel-button or a link that has the focus looks different from one that has not.
 void AccessibilityTest::tabOrder() {
   QFETCH(QString, page);
@@ -347,17 +348,23 @@ void AccessibilityTest::tabOrder() {
   f.OpenMusic();
   f.ClickMark(0);  // Process enabled
   auto* pages = Control<QTabWidget>(f.form, "PageControl");
-  pages->setCurrentWidget(Control(f.form, page.toLatin1()));
+  QWidget* sheet = Control(f.form, page.toLatin1());
+  pages->setCurrentWidget(sheet);
   f.form.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&f.form));
   QTabBar* tabs = pages->tabBar();
   tabs->setFocus(Qt::TabFocusReason);
 
-  QStringList reached;
+  QStringList stops;
   QMap<QString, QImage> unfocused;
-  for (const QString& name : order)
-    unfocused[name] = Control(f.form, name.toLatin1())->grab().toImage();
-  for (int step = 0; step <= order.size(); ++step) {
+  for (QWidget* control : sheet->findChildren<QWidget*>()) {
+    if (control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus)) {
+      stops << control->objectName();
+      unfocused[control->objectName()] = control->grab().toImage();
+    }
+  }
+  QStringList reached;
+  for (int step = 0; step <= stops.size(); ++step) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focus = QApplication::focusWidget();
     QVERIFY(focus);
@@ -367,8 +374,16 @@ void AccessibilityTest::tabOrder() {
     if (qobject_cast<corvane::PanelButton*>(focus) || qobject_cast<corvane::LinkLabel*>(focus))
       QVERIFY2(focus->grab().toImage() != unfocused[focus->objectName()], "no focus shown");
   }
-  QCOMPARE(reached, order);
   QCOMPARE(QApplication::focusWidget(), tabs);
+  QStringList inOrder;
+  for (const QString& name : reached) {
+    if (order.contains(name))
+      inOrder << name;
+  }
+  QCOMPARE(inOrder, order);
+  reached.sort();
+  stops.sort();
+  QCOMPARE(reached, stops);
 }
 
 // With the focus on it, Space presses a panel-button (down, then up) and Return a link.

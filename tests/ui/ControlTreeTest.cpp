@@ -79,6 +79,8 @@ void ControlTreeTest::controls_data() {
        Unchecked},
       {"SubDirCheckBox", "QCheckBox", "NameGenGroupBox", "= и&мя каталога", true, true, Unchecked},
       {"CaseCheckBox", "QCheckBox", "NameGenGroupBox", "&исправить буквы", true, true, Unchecked},
+      {"Id3v24CheckBox", "QCheckBox", "NameGenGroupBox", "читать ID3v2.4 и v2.2", true, true,
+       Unchecked},
       {"DirExStaticText", "QLabel", "NameGenGroupBox", "C:\\Music\\best Metallica\\"},
       {"ExampleLabel", "QLabel", "NameGenGroupBox", "Пример"},
       {"ExampleEdit", "QLineEdit", "NameGenGroupBox", none},

@@ -120,9 +120,7 @@ void FolderModeTest::scanListsMp3Files() {
   const auto dir = corvane::platform::Directory::Open(f.music.Folder());
   corvane::platform::DirEntry entry;
   while (dir->Next(entry)) {
-    if (entry.Name == "\u2713.mp3")
-      expected << "?.mp3";
-    else if (!entry.IsDirectory && entry.Name != "c.mp3.bak" && entry.Name != "notes.txt")
+    if (!entry.IsDirectory && entry.Name != "c.mp3.bak" && entry.Name != "notes.txt")
       expected << QString::fromStdString(entry.Name);
   }
   f.ListMode();
@@ -134,7 +132,7 @@ void FolderModeTest::scanListsMp3Files() {
   for (int row = 0; row < f.List()->count(); ++row)
     QCOMPARE(f.List()->item(row)->checkState(), Qt::Unchecked);
   // A name Windows-1251 cannot show keeps its disk bytes beside the shown text.
-  QCOMPARE(f.List()->item(f.Row("?.mp3"))->data(Qt::UserRole).toByteArray(),
+  QCOMPARE(f.List()->item(f.Row("\u2713.mp3"))->data(Qt::UserRole).toByteArray(),
            QByteArray("\u2713.mp3"));
 }
 

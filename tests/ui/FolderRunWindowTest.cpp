@@ -72,7 +72,8 @@ void FolderRunWindowTest::runInEachMode_data() {
                           << QStringList{started, renamed.arg("a.mp3", "01 - Alpha.mp3"),
                                          renamed.arg("b.mp3", "02 - Beta.mp3"),
                                          renamed.arg("z?.mp3", "03 - Delta.mp3")};
-  QTest::newRow("checked files") << "list" << QStringList{"b.mp3", "z?.mp3"}
+  // The list shows the disk name as it is; the log has it in Windows-1251.
+  QTest::newRow("checked files") << "list" << QStringList{"b.mp3", "z\u2713.mp3"}
                                  << QStringList{"01 - Beta.mp3", "02 - Delta.mp3", "a.mp3",
                                                 "sub/c.mp3"}
                                  << QStringList{started, renamed.arg("b.mp3", "01 - Beta.mp3"),
@@ -113,7 +114,6 @@ void FolderRunWindowTest::runInEachMode() {
     QStringList listed = f.Names();
     listed.sort();
     QStringList onDisk = after.filter(QRegularExpression("^[^/]*$"));
-    onDisk.replaceInStrings("\u2713", "?");
     onDisk.sort();
     QCOMPARE(listed, onDisk);
     for (int row = 0; row < f.List()->count(); ++row)

@@ -55,6 +55,7 @@ const Captions kSwitched[] = {
     {"AbortPanel", "Прервать", "Abort"},
     {"TagLabel", "&порядок просмотра тэгов", "tag &viewing order"},
     {"TagNumCheckBox", "- &брать из тэгов", " - get fro&m tags"},
+    {"Id3v24CheckBox", "читать ID3v2.4 и v2.2", "read ID3v2.4 and v2.2"},
 };
 
 void ClickLangPanel(corvane::TMainForm& form) {

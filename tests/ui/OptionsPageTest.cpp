@@ -19,6 +19,7 @@ class OptionsPageTest : public QObject {
   void hiddenAuthorBoxKeepsItsState();
   void hiddenTrackBoxKeepsItsState();
   void tagOrderLeavesPreview();
+  void id3v24BoxFeedsOptionsAndLeavesPreview();
   void startUpCallsAreIdempotent();
 
  private:
@@ -119,6 +120,16 @@ void OptionsPageTest::tagOrderLeavesPreview() {
   QCOMPARE(Preview(), before);
   QTest::keyClick(tags, Qt::Key_Up);
   QCOMPARE(Form().Options().TagOrder, 0);
+}
+
+void OptionsPageTest::id3v24BoxFeedsOptionsAndLeavesPreview() {
+  const QString before = Preview();
+  QVERIFY(!Form().Options().ReadId3v24And22);
+  Set("Id3v24CheckBox", true);
+  QVERIFY(Form().Options().ReadId3v24And22);
+  QCOMPARE(Preview(), before);
+  Set("Id3v24CheckBox", false);
+  QVERIFY(!Form().Options().ReadId3v24And22);
 }
 
 // ShotName belongs to the processing page; the start-up's calls may run in any number.

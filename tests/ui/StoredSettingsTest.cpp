@@ -31,6 +31,8 @@ class StoredSettingsTest : public QObject {
   void appliedAtShow_data();
   void appliedAtShow();
   void unselectedTagWrittenAsMinusOne();
+  void id3v24Line_data();
+  void id3v24Line();
   void restartKeepsStateAndLog();
   void readOnlyFileKeptSilently();
   void readFailureShownAndWindowStillOpens();
@@ -138,6 +140,36 @@ void StoredSettingsTest::unselectedTagWrittenAsMinusOne() {
   QCOMPARE(ReadBytes(path).split('\n').value(10), QByteArray("-1\r"));
 }
 
+void StoredSettingsTest::id3v24Line_data() {
+  QTest::addColumn<QByteArray>("line12");  // null: the file has 11 lines
+  QTest::addColumn<bool>("checked");
+  QTest::newRow("absent") << QByteArray() << false;
+  QTest::newRow("1") << QByteArray("1") << true;
+  QTest::newRow("10") << QByteArray("10") << false;
+  QTest::newRow("0") << QByteArray("0") << false;
+  QTest::newRow("empty") << QByteArray("") << false;
+}
+
+// Line 12 is written only when the box is checked, so that otherwise the file is the one a
+// reader of 11 lines expects.
+void StoredSettingsTest::id3v24Line() {
+  QFETCH(QByteArray, line12);
+  QFETCH(bool, checked);
+  QTemporaryDir side;
+  QString path;
+  QByteArrayList lines{"/", QFile::encodeName(data_.path()), "1", "0", "0", "1", "1", "0", "0", "0",
+                       "0"};
+  {
+    TMainForm form(side.path());
+    path = SideFile(form, ".ini");
+    WriteBytes(path, Lines(line12.isNull() ? lines : lines + QByteArrayList{line12}));
+    QVERIFY(Start(form));
+    QCOMPARE(Control<QCheckBox>(form, "Id3v24CheckBox")->isChecked(), checked);
+    QCOMPARE(form.Options().ReadId3v24And22, checked);
+  }
+  QCOMPARE(ReadBytes(path), Lines(checked ? lines + QByteArrayList{"1"} : lines));
+}
+
 // The first use changes options, language and folder (a Cyrillic name, stored in
 // Windows-1251) and logs a line; the second use starts where the first one ended.
 void StoredSettingsTest::restartKeepsStateAndLog() {
@@ -165,8 +197,7 @@ void StoredSettingsTest::restartKeepsStateAndLog() {
   }
   QCOMPARE(firstState, QStringLiteral("folder=<data>/Музыка flags=0110110 lang=1 tag=1 order=1 "
                                       "LangPanel=Switch to Russian"));
-  // The first 11 lines; the lines after them are the additions' own.
-  QCOMPARE(ReadBytes(iniPath).split('\n').mid(0, 11).join('\n') + '\n',
+  QCOMPARE(ReadBytes(iniPath),
            Lines({"/", QFile::encodeName(data_.path()) + "/\xCC\xF3\xE7\xFB\xEA\xE0",  // Музыка
                   "0", "1", "1", "0", "1", "1", "1", "0", "1"}));
 

@@ -7,6 +7,7 @@ import time
 from collections import Counter
 
 import pyatspi
+from gi.repository import GLib
 
 TITLE = "Corvane 2.1"
 # role, Russian caption, English caption
@@ -29,14 +30,20 @@ def fail(message):
     sys.exit(1)
 
 
-def wait_for(what, probe, seconds=10):
+def wait_for(what, probe, seconds=20, detail=lambda: ""):
+    """Polls until `probe` gives something. A control that goes away while it is read (the
+    window is still filling its lists) only means another round."""
     end = time.monotonic() + seconds
+    last_error = ""
     while time.monotonic() < end:
-        found = probe()
-        if found:
-            return found
+        try:
+            found = probe()
+            if found:
+                return found
+        except GLib.Error as error:
+            last_error = f" (last: {error.message})"
         time.sleep(0.1)
-    fail("timed out waiting for " + what)
+    fail("timed out waiting for " + what + last_error + detail())
 
 
 def window():
@@ -67,14 +74,20 @@ def press(frame, role, name):
     if "Press" not in names:
         fail(f"{role} '{name}' has no press action: {names}")
     action.doAction(names.index("Press"))
+    return True
 
 
 def check_captions(frame, column, language):
-    seen = Counter((n.getRoleName(), n.name) for n in nodes(frame))  # one walk: each step is a call
-    for row in CONTROLS:
-        role, name = row[0], row[column]
-        if seen[(role, name)] != 1:
-            fail(f"{language}: {seen[(role, name)]} controls {role} named '{name}'")
+    wanted = [(row[0], row[column]) for row in CONTROLS]
+    report = []
+
+    def all_found():
+        seen = Counter((n.getRoleName(), n.name) for n in nodes(frame))  # one walk: each step is a call
+        report[:] = [f"{seen[w]} controls {w[0]} named '{w[1]}'" for w in wanted if seen[w] != 1]
+        return not report
+
+    wait_for(language + " captions", all_found, 5, lambda: ": " + "; ".join(report))
+    for role, name in wanted:
         print(f"{language}: {role} '{name}'")
 
 
@@ -90,11 +103,11 @@ def main():
     check_captions(frame, 1, "Russian")
 
     log = wait_for("the log list", lambda: log_list(frame))
-    press(frame, "push button", "Очистить лог")
+    wait_for("Clear log pressed", lambda: press(frame, "push button", "Очистить лог"))
     wait_for("the log to clear", lambda: log.childCount == 0)
     print("clear log pressed: the log is empty")
 
-    press(frame, "push button", "Switch to English")
+    press(frame, "push button", "Switch to English")  # once: a second press would switch back
     wait_for("English", lambda: find(frame, "push button", "Switch to Russian"))
     check_captions(frame, 2, "English")
     press(frame, "push button", "Switch to Russian")

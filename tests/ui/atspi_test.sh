@@ -14,14 +14,19 @@ if [ -z "${CORVANE_IN_SESSION:-}" ]; then
   done
   /usr/bin/python3 -c "import pyatspi" 2>/dev/null ||
     { echo "SKIP: python3-pyatspi is missing (scripts/setup.sh)"; exit 77; }
-  CORVANE_IN_SESSION=1 exec dbus-run-session -- bash ${CORVANE_TRACE:-} "$0" "$@"
+  # The buses and their services keep their sockets and settings under the runtime folder
+  # (else in the home): a folder of its own keeps them from every other session on the machine.
+  runtime=$(mktemp -d)
+  trap 'rm -rf "$runtime"' EXIT
+  XDG_RUNTIME_DIR=$runtime CORVANE_IN_SESSION=1 dbus-run-session -- bash "$0" "$@"
+  exit
 fi
 
 source "$here/xvfb_session.sh"
+start_xvfb  # first: the accessibility bus is named after the display
 "$launcher" --launch-immediately >"$work/bus.log" 2>&1 &
 bus_pid=$!
 trap 'kill "$bus_pid" 2>/dev/null || true; cleanup' EXIT
-start_xvfb
 
 cp "$exe" "$work/corvane"
 printf 'one\ntwo\n' >"$work/corvane.log"

@@ -6,13 +6,13 @@
 
 #include "platform/ByteSource.h"
 
-namespace corvane::platform {
+namespace corvane::test {
 
 // A byte source over a copy of a buffer that fails exactly as an InFile over the same bytes
 // would: a seek before the start throws "I/O error 131", a seek past the end succeeds, and a
 // read that gets fewer bytes than asked for throws "Read beyond end of file" after filling
 // what it could.
-class MemorySource : public ByteSource {
+class MemorySource : public platform::ByteSource {
  public:
   explicit MemorySource(std::vector<unsigned char> bytes);
   MemorySource(const void* data, std::size_t size);
@@ -26,4 +26,4 @@ class MemorySource : public ByteSource {
   std::int64_t position_ = 0;
 };
 
-}  // namespace corvane::platform
+}  // namespace corvane::test

@@ -4,7 +4,6 @@
 // process. Root ignores permission bits; dropping to nobody gives a real user they bind.
 #include <grp.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,20 +38,6 @@ inline int RunInChild(const std::function<int()>& body, bool asNobody) {
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
     return -1;
   return WEXITSTATUS(status);
-}
-
-// Makes every later write past `bytes` of a file fail (EFBIG) instead of killing the child.
-inline void LimitFileSize(rlim_t bytes) {
-  ::signal(SIGXFSZ, SIG_IGN);
-  const rlimit limit{bytes, bytes};
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-inline std::set<std::string> Names(const std::filesystem::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.insert(entry.path().filename().string());
-  return names;
 }
 
 }  // namespace corvane::test

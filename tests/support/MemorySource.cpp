@@ -1,4 +1,4 @@
-#include "platform/MemorySource.h"
+#include "tests/support/MemorySource.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "platform/IoError.h"
 
-namespace corvane::platform {
+namespace corvane::test {
 
 MemorySource::MemorySource(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
 
@@ -20,7 +20,7 @@ std::int64_t MemorySource::Size() {
 
 void MemorySource::Seek(std::int64_t position) {
   if (position < 0)
-    throw IoError("I/O error 131");
+    throw platform::IoError("I/O error 131");
   position_ = position;
 }
 
@@ -34,7 +34,7 @@ void MemorySource::Read(void* buffer, std::size_t count) {
     position_ = static_cast<std::int64_t>(start + n);
   }
   if (n < count)
-    throw IoError("Read beyond end of file");
+    throw platform::IoError("Read beyond end of file");
 }
 
-}  // namespace corvane::platform
+}  // namespace corvane::test

@@ -1,0 +1,110 @@
+// The run on FUSE file systems that lack no-replace renames (and, FAT and exFAT, hard links
+// and case-sensitive names), mounted from images.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "engine/FolderRun.h"
+#include "platform/Descriptor.h"
+#include "tests/engine/FolderRunSupport.h"
+#include "tests/support/CutShortMove.h"
+#include "tests/support/FuseMount.h"
+
+namespace corvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+using LineSet = std::set<std::string>;
+
+LineSet AsSet(const Lines& lines) {
+  return LineSet(lines.begin(), lines.end());
+}
+
+TEST(ProcessFolderOnDisk, AFileLeftUnderATemporaryNameIsPutBackAndProcessed) {
+  // A case-only change on a case-insensitive file system goes through a temporary name; a
+  // kill between its two steps leaves the file under that name alone.
+  FuseMount mount(FuseKind::ExFat);
+  SKIP_UNLESS_MOUNTED(mount);
+  const SelectionList selected = {{"song.mp3", true}};
+  for (const SelectionList* selection : {static_cast<const SelectionList*>(nullptr), &selected}) {
+    SCOPED_TRACE(selection ? "selection" : "whole folder");
+    const std::string folder = mount.Folder();
+    WriteFile(folder + "song.mp3", V1File("Song"));
+    RenameCutShort(folder, "song.mp3", "Song.mp3");
+    ASSERT_EQ(Names(folder).size(), 1u);
+    ASSERT_NE(*Names(folder).begin(), "song.mp3");
+    EXPECT_EQ(
+        RunFolder(folder, PlainOptions(), false, selection),
+        (Lines{"Process directory [" + folder + "]", "File is renamed [song.mp3]->[Song.mp3]"}));
+    EXPECT_EQ(Names(folder), std::set<std::string>{"Song.mp3"});
+    EXPECT_EQ(ReadFile(folder + "Song.mp3"), V1File("Song"));
+    fs::remove(folder + "Song.mp3");
+  }
+}
+
+// A run on a file system without no-replace renames while another program creates files
+// under the very names the run wants: the racer's files all survive, and every rename whose
+// name the racer did not take is done.
+class RunOnFuse : public testing::TestWithParam<FuseKind> {};
+
+TEST_P(RunOnFuse, ARacingCreatorLosesNothing) {
+  FuseMount mount(GetParam());
+  SKIP_UNLESS_MOUNTED(mount);
+  const std::string folder = mount.Folder();
+  constexpr int kFiles = 40;
+  SelectionList selection;  // the racer's files, half-written, stay out of the run's list
+  for (int i = 0; i < kFiles; ++i) {
+    selection.push_back({"src" + std::to_string(i) + ".mp3", true});
+    WriteFile(folder + selection.back().DiskName, V1File("T" + std::to_string(i)));
+  }
+  std::vector<char> racerHas(kFiles, 0);
+  const Bytes theirs = ToBytes("theirs");
+  Lines lines;
+  {
+    std::jthread racer([&] {
+      std::vector<int> order(kFiles);
+      for (int i = 0; i < kFiles; ++i)
+        order[i] = (i * 17) % kFiles;
+      for (int i : order) {
+        const std::string name = folder + "T" + std::to_string(i) + ".mp3";
+        const platform::Descriptor fd(
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (fd.Get() >= 0)
+          racerHas[i] =
+              ::write(fd.Get(), theirs.data(), theirs.size()) == static_cast<ssize_t>(theirs.size())
+                  ? 1
+                  : 2;
+      }
+    });
+    lines = RunFolder(folder, PlainOptions(), false, &selection);
+  }
+  const LineSet logged = AsSet(lines);
+  std::size_t taken = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    SCOPED_TRACE(i);
+    const std::string src = "src" + std::to_string(i) + ".mp3";
+    const std::string to = "T" + std::to_string(i) + ".mp3";
+    ASSERT_NE(racerHas[i], 2);
+    if (racerHas[i]) {
+      ++taken;
+      EXPECT_EQ(ReadFile(folder + to), theirs);
+      EXPECT_EQ(ReadFile(folder + src), V1File("T" + std::to_string(i)));
+      EXPECT_EQ(logged.count("Cannot rename [" + src + "]>[" + to + "]"), 1u);
+    } else {
+      EXPECT_EQ(ReadFile(folder + to), V1File("T" + std::to_string(i)));
+      EXPECT_EQ(logged.count("File is renamed [" + src + "]->[" + to + "]"), 1u);
+    }
+  }
+  EXPECT_EQ(Names(folder).size(), kFiles + taken);  // no placeholder is left
+  RecordProperty("racer_took", static_cast<int>(taken));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, RunOnFuse, kFuseKinds, FuseKindTestName);
+
+}  // namespace
+}  // namespace corvane::test
