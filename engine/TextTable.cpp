@@ -65,18 +65,18 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"Новое имя", "New name"},                                                      // 48
     {"Итог", "Outcome"},                                                            // 49
     {"Файлов: %1, переименуется: %2, не по плану: %3",
-     "Files: %1, to rename: %2, not as planned: %3"},  // 50
-    {"&Закрыть", "&Close"},                                                         // 51
-    {"будет переименован", "will be renamed"},                                      // 52
-    {"имя не меняется", "name is unchanged"},                                       // 53
-    {"нет тэга", "no tag"},                                                         // 54
-    {"нет названия и автора", "no title and artist"},                               // 55
-    {"имя длиннее заголовка", "name is longer than title"},                         // 56
-    {"имя занято", "name is taken"},                                                // 57
-    {"то же имя у другого файла", "another file takes this name"},                  // 58
-    {"имя недопустимо", "name is not allowed"},                                     // 59
-    {"не удалось открыть", "cannot open"},                                          // 60
-    {"сбой чтения: запуск прервётся", "read failure: the run ends here"},           // 61
+     "Files: %1, to rename: %2, not as planned: %3"},                      // 50
+    {"&Закрыть", "&Close"},                                                // 51
+    {"будет переименован", "will be renamed"},                             // 52
+    {"имя не меняется", "name is unchanged"},                              // 53
+    {"нет тэга", "no tag"},                                                // 54
+    {"нет названия и автора", "no title and artist"},                      // 55
+    {"имя длиннее заголовка", "name is longer than title"},                // 56
+    {"имя занято", "name is taken"},                                       // 57
+    {"то же имя у другого файла", "another file takes this name"},         // 58
+    {"имя недопустимо", "name is not allowed"},                            // 59
+    {"не удалось открыть", "cannot open"},                                 // 60
+    {"сбой чтения: запуск прервётся", "read failure: the run ends here"},  // 61
 }};
 
 struct Table {
