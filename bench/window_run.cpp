@@ -1,5 +1,5 @@
 // The window's share of the work, offscreen: a run over 10,000 files through Process (on the
-// worker thread, journaled, log lines in ProtoListBox) against the engine's own run,
+// worker thread, journaled, log lines in ProtoListBox) against the engine's own journaled run,
 // alternating, median of the ratios, with the slowest event-loop stall during the window's
 // run; Preview of 10,000 files until its table is painted; a list-mode scan of a 10,000-file
 // folder; scrolling the log after 100,000 lines.
@@ -26,6 +26,9 @@
 
 #include "bench/Corpus.h"
 #include "bench/Runs.h"
+#include "engine/RunExecute.h"
+#include "engine/RunPlan.h"
+#include "store/Journal.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/MainFrm.h"
 
@@ -83,6 +86,26 @@ struct Window {
   }
 };
 
+// The engine's own run of the same work the window does: planned, then executed with the
+// journal written before the first rename, the log lines kept in memory.
+double JournaledEngineRun(const fs::path& folder, const fs::path& journalPath) {
+  fs::remove(journalPath);
+  store::Journal journal = store::Journal::Open(journalPath.string());
+  NamingOptions options;
+  options.Language = 1;
+  options.AddAuthor = true;
+  options.ShortOnly = false;
+  options.TagOrder = 1;
+  std::vector<std::string> log;
+  const double seconds = Seconds([&] {
+    const RunPlan plan = PlanRun(folder.string() + "/", false, nullptr, options);
+    ExecuteRun(
+        plan, 1, [&log](const std::string& line) { log.push_back(line); }, &journal);
+  });
+  fs::remove(journalPath);
+  return seconds;
+}
+
 struct WindowRunTimes {
   double Seconds = 0;
   double WorstStall = 0;  // the longest the event loop went without running, in seconds
@@ -119,7 +142,7 @@ void RunRatio(const fs::path& dir, int rounds) {
       const fs::path root = dir / ("window_run_" + std::to_string(round * 2 + turn));
       bench::WriteCorpus(root, kFiles, 0);
       if (engineTurn)
-        engine = bench::RunOnce(bench::Runner::Engine, root.string(), false).Seconds;
+        engine = JournaledEngineRun(root, dir / "window_run.journal");
       else {
         const WindowRunTimes times = WindowRun(root);
         window = times.Seconds;
