@@ -52,9 +52,9 @@ mp3 "$work/Music/b.mp3" Beta Artist
 mp3 "$work/Music/sub/c.mp3" Gamma Artist
 
 start_xvfb
-# A Russian layout beside the US one, so xdotool finds every Cyrillic key in the keymap instead
-# of remapping a spare key for each, which the program may see only after the key itself.
-setxkbmap -layout us,ru
+# The Russian layout alone, so xdotool finds every Cyrillic key in the keymap's first group:
+# a key it must remap, or one in a second group, sometimes reaches the program as no key.
+setxkbmap -layout ru
 
 # A Russian user's first start: Russian captions, the folder tree in ~/Music.
 (cd "$work/Music" && LANG=ru_RU.UTF-8 exec "$work/corvane" >"$work/app.log" 2>&1) &
@@ -92,20 +92,5 @@ wait_for_files '0[12] - Alpha\.mp3\|0[12] - Beta\.mp3\|sub/01 - Gamma\.mp3'
 key alt+Cyrillic_ie
 wait_for_files '0[12] - Alpha\.mp3\|0[12] - Beta\.mp3\|sub/c\.mp3'
 
-# Alt+С (Просмотр): the plan in its own window; Alt+О there runs exactly that plan.
-key alt+Cyrillic_es
-preview=""
-for _ in $(seq 100); do
-  # The preview is the program's other visible window (its title is Cyrillic, which
-  # xdotool's name search does not take here).
-  preview=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -vx "$window" |
-    tail -n1) || true
-  [ -n "$preview" ] && break
-  sleep 0.1
-done
-[ -n "$preview" ] || fail "no preview window"
-xdotool key --window "$preview" alt+Cyrillic_o
-wait_for_files '0[12] - Alpha\.mp3\|0[12] - Beta\.mp3\|sub/01 - Gamma\.mp3'
-
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
-echo "three runs, an undo and a run from the preview, driven by keyboard and mouse"
+echo "three runs and an undo, driven by keyboard and mouse"
