@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <stdexcept>
 
 #include "platform/CodePage.h"
+#include "platform/IoError.h"
 
 namespace corvane::platform {
 namespace {
@@ -72,7 +72,7 @@ UniqueCollator OpenWordSortCollator(const std::string& locale) {
   if (!c)  // a locale whose rules do not combine: the root order, still tailored
     c = OpenTailored(std::u16string(kWordSortTailoring));
   if (!c)
-    throw std::runtime_error("ICU cannot open a collator");
+    throw IoError("ICU cannot open a collator");
   return c;
 }
 
