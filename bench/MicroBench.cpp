@@ -73,17 +73,28 @@ std::vector<std::string> MixedNames(std::size_t count) {
   return names;
 }
 
-// The run's sort with numbering on; arg 0: the root collation (C.UTF-8), arg 1: Russian.
+// The run's sort with numbering on; arg ru 0: the root collation (C.UTF-8), 1: Russian; arg
+// utf8 1: the names as UTF-8 disk names, as a run sorts them, 0: as Windows-1251 texts.
 void BM_SortNames(benchmark::State& state) {
   const platform::Collator collator(state.range(0) ? "ru_RU" : "");
-  const std::vector<std::string> names = MixedNames(100'000);
+  const bool utf8 = state.range(1) != 0;
+  std::vector<std::string> names = MixedNames(100'000);
+  if (utf8) {
+    for (std::string& name : names)
+      name = platform::Cp1251ToUtf8(name);
+  }
+  const auto encoding =
+      utf8 ? platform::Collator::Encoding::Utf8 : platform::Collator::Encoding::Cp1251;
   for (auto _ : state) {
-    std::vector<std::size_t> order = collator.SortedOrder(names);
+    std::vector<std::size_t> order = collator.SortedOrder(names, encoding);
     benchmark::DoNotOptimize(order);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(names.size()));
 }
-BENCHMARK(BM_SortNames)->ArgName("ru")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortNames)
+    ->ArgNames({"ru", "utf8"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // What a collator costs to open (the locale's rules plus the word-sort tailoring).
 void BM_CollatorOpen(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <errno.h>
 
 #include <algorithm>
+#include <system_error>
 
 #include "platform/File.h"
 #include "platform/IoError.h"
@@ -14,9 +15,20 @@ std::size_t DefaultReadThreads() {
   return std::clamp<std::size_t>(2 * cores, 4, 16);
 }
 
-ReadPool::ReadPool(std::size_t threads) {
-  for (std::size_t i = 1; i < threads; ++i)
-    threads_.emplace_back([this] { Work(); });
+ReadPool::ReadPool(std::size_t threads) : wanted_(threads > 1 ? threads - 1 : 0) {}
+
+// The threads start with the first batch that can use them, so a plan of one file (or of
+// none, when the first folder cannot be opened) starts none; one that cannot start leaves
+// its share to the others, down to the caller alone.
+void ReadPool::Start() {
+  started_ = true;
+  for (std::size_t i = 0; i < wanted_; ++i) {
+    try {
+      threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
 }
 
 ReadPool::~ReadPool() {
@@ -56,6 +68,8 @@ void ReadPool::Work() {
 }
 
 void ReadPool::ForEach(std::size_t count, const std::function<void(std::size_t)>& job) {
+  if (!started_ && count >= 2)
+    Start();
   if (threads_.empty() || count < 2) {
     for (std::size_t i = 0; i < count; ++i)
       job(i);

@@ -36,6 +36,10 @@ class ReadPool {
   void Work();
   void Drain(std::unique_lock<std::mutex>& lock);
 
+  void Start();
+
+  const std::size_t wanted_;  // threads besides the caller
+  bool started_ = false;
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable wake_, idle_;

@@ -192,11 +192,12 @@ class Planner {
       collator_.emplace(platform::Collator::ForUserLocale());
     std::vector<std::string> texts;
     texts.reserve(names.size());
+    // By the names' own letters: a folder of Greek or Japanese names would all tie as '?'.
     for (const ListedName& n : names)
-      texts.push_back(n.Text);
+      texts.push_back(platform::Utf8ToUtf8(n.Disk));
     std::vector<ListedName> sorted;
     sorted.reserve(names.size());
-    for (std::size_t i : collator_->SortedOrder(texts))
+    for (std::size_t i : collator_->SortedOrder(texts, platform::Collator::Encoding::Utf8))
       sorted.push_back(std::move(names[i]));
     return sorted;
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 
 #include "engine/OpenFolder.h"
 #include "engine/TextTable.h"
@@ -35,7 +36,7 @@ bool TookAllBack(const JournalRun& undo) {
 }
 
 // A run stands unless an undo of it, standing itself, took every file back. After an undo
-// that left files, the run can be undone again: what went back already is then reported.
+// that left files, the run can be undone again, and only what is not back yet is tried.
 bool Stands(const Journal& journal, const JournalRun& run) {
   for (const JournalRun& later : journal.Runs()) {
     if (later.Kind == store::RunKind::Undo && later.UndoOf == run.Id && TookAllBack(later) &&
@@ -53,20 +54,39 @@ bool RenamedAny(const JournalRun& run) {
   return false;
 }
 
-// The pairs of `run` that happened, taken back newest first, folder by folder.
-JournalRun Reversed(const JournalRun& run) {
+// The renames of `run` that earlier undos of it, still standing, took back already.
+std::set<std::tuple<std::string, std::string, std::string>> TakenBack(const Journal& journal,
+                                                                      const JournalRun& run) {
+  std::set<std::tuple<std::string, std::string, std::string>> back;
+  for (const JournalRun& undo : journal.Runs()) {
+    if (undo.Kind != store::RunKind::Undo || undo.UndoOf != run.Id || !Stands(journal, undo))
+      continue;
+    std::size_t index = 0;
+    for (const store::JournalFolder& folder : undo.Folders) {
+      for (const store::JournalPair& pair : folder.Pairs) {
+        if (undo.Done(index++))
+          back.insert({folder.Path, pair.New, pair.Old});
+      }
+    }
+  }
+  return back;
+}
+
+// The pairs of `run` that happened and are not back yet, newest first, folder by folder.
+JournalRun Reversed(const Journal& journal, const JournalRun& run) {
+  const auto back = TakenBack(journal, run);
   JournalRun undo;
   undo.Kind = store::RunKind::Undo;
   undo.UndoOf = run.Id;
   std::size_t index = run.PairCount();
   for (auto folder = run.Folders.rbegin(); folder != run.Folders.rend(); ++folder) {
-    store::JournalFolder back{folder->Path, {}};
+    store::JournalFolder undoing{folder->Path, {}};
     for (auto pair = folder->Pairs.rbegin(); pair != folder->Pairs.rend(); ++pair) {
-      if (run.Done(--index))
-        back.Pairs.push_back({pair->New, pair->Old, pair->CaseOnly});
+      if (run.Done(--index) && !back.count({folder->Path, pair->Old, pair->New}))
+        undoing.Pairs.push_back({pair->New, pair->Old, pair->CaseOnly});
     }
-    if (!back.Pairs.empty())
-      undo.Folders.push_back(std::move(back));
+    if (!undoing.Pairs.empty())
+      undo.Folders.push_back(std::move(undoing));
   }
   return undo;
 }
@@ -224,7 +244,7 @@ UndoSummary UndoRun(Journal& journal, std::uint64_t id, int language, const LogS
     throw std::invalid_argument("no finished run " + std::to_string(id) + " in the journal");
   UndoSummary summary;
   summary.UndoneRun = id;
-  summary.RunId = journal.Begin(Reversed(*run));
+  summary.RunId = journal.Begin(Reversed(journal, *run));
   const JournalRun undo = journal.Runs().back();  // a copy: End changes the list
   std::vector<std::size_t> failed;
   std::size_t index = 0;

@@ -1,12 +1,14 @@
 #include "platform/Collator.h"
 
+#include <unicode/ustring.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <stdexcept>
 
 #include "platform/CodePage.h"
+#include "platform/IoError.h"
 
 namespace corvane::platform {
 namespace {
@@ -41,14 +43,30 @@ struct KeyScratch {
   std::vector<std::uint8_t> Key = std::vector<std::uint8_t>(512);
 };
 
+// `text` as UTF-16 in `wide`: Windows-1251 byte by byte, or UTF-8 with U+FFFD for a
+// malformed sequence.
+void Widen(std::string_view text, Collator::Encoding encoding, std::u16string& wide) {
+  if (encoding == Collator::Encoding::Cp1251) {
+    const std::array<char16_t, 256>& chars = Cp1251Characters();
+    wide.resize(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+      wide[i] = chars[static_cast<unsigned char>(text[i])];
+    return;
+  }
+  wide.resize(text.size());  // UTF-8 never takes fewer bytes than UTF-16 units
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  u_strFromUTF8WithSub(reinterpret_cast<UChar*>(wide.data()), static_cast<int32_t>(wide.size()),
+                       &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
+                       &status);
+  wide.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
+}
+
 // ICU's sort key of `text`, appended to `keys` without its final NUL. `scratch` is kept
 // between calls.
-void AppendKey(const UCollator* collator, std::string_view text, KeyScratch& scratch,
-               std::string& keys) {
-  const std::array<char16_t, 256>& chars = Cp1251Characters();
-  scratch.Wide.resize(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i)
-    scratch.Wide[i] = chars[static_cast<unsigned char>(text[i])];
+void AppendKey(const UCollator* collator, std::string_view text, Collator::Encoding encoding,
+               KeyScratch& scratch, std::string& keys) {
+  Widen(text, encoding, scratch.Wide);
   for (;;) {
     const int32_t needed =
         ucol_getSortKey(collator, reinterpret_cast<const UChar*>(scratch.Wide.data()),
@@ -72,7 +90,7 @@ UniqueCollator OpenWordSortCollator(const std::string& locale) {
   if (!c)  // a locale whose rules do not combine: the root order, still tailored
     c = OpenTailored(std::u16string(kWordSortTailoring));
   if (!c)
-    throw std::runtime_error("ICU cannot open a collator");
+    throw IoError("ICU cannot open a collator");
   return c;
 }
 
@@ -82,7 +100,8 @@ Collator Collator::ForUserLocale() {
   return Collator(CollationLocale(UserCollationName()));
 }
 
-std::vector<std::size_t> Collator::SortedOrder(const std::vector<std::string>& texts) const {
+std::vector<std::size_t> Collator::SortedOrder(const std::vector<std::string>& texts,
+                                               Encoding encoding) const {
   // All keys in one buffer: one allocation, and the sort compares nearby bytes.
   std::size_t textBytes = 0;
   for (const std::string& text : texts)
@@ -93,7 +112,7 @@ std::vector<std::size_t> Collator::SortedOrder(const std::vector<std::string>& t
   starts.reserve(texts.size() + 1);
   KeyScratch scratch;
   for (const std::string& text : texts) {
-    AppendKey(collator_.get(), text, scratch, keys);
+    AppendKey(collator_.get(), text, encoding, scratch, keys);
     starts.push_back(keys.size());
   }
   const auto key = [&](std::size_t i) {

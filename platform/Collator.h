@@ -21,16 +21,20 @@ using UniqueCollator = std::unique_ptr<UCollator, CollatorCloser>;
 // collation. Throws when ICU cannot open even the root one.
 UniqueCollator OpenWordSortCollator(const std::string& locale);
 
-// Sorts Windows-1251 texts by that order.
+// Sorts texts by that order.
 class Collator {
  public:
+  // Texts are Windows-1251 bytes, or UTF-8 (names that keep letters Windows-1251 lacks).
+  enum class Encoding { Cp1251, Utf8 };
+
   explicit Collator(const std::string& locale);
   // The user's collation locale, from LC_ALL, LC_COLLATE or LANG.
   static Collator ForUserLocale();
 
   // Indexes of `texts` in ascending order, equal texts in their given order; each key is
   // computed once.
-  std::vector<std::size_t> SortedOrder(const std::vector<std::string>& texts) const;
+  std::vector<std::size_t> SortedOrder(const std::vector<std::string>& texts,
+                                       Encoding encoding = Encoding::Cp1251) const;
 
  private:
   UniqueCollator collator_;

@@ -8,16 +8,31 @@ namespace corvane::store {
 
 namespace {
 
-// The bytes up to the first NUL; nullopt on any failure.
+// The bytes up to the first NUL, of which only the newest kLogReadBudget or so are kept, cut
+// at a line start: a huge log neither fills memory nor floods the list. nullopt on any failure.
 std::optional<std::string> ReadUpToNul(const std::string& path) {
   std::string bytes;
+  bool cut = false;
   const platform::FileRead read = platform::ReadInPieces(path, [&](std::string_view chunk) {
     const auto nul = chunk.find('\0');
     bytes.append(chunk.substr(0, nul));
+    if (bytes.size() > 2 * kLogReadBudget) {
+      bytes.erase(0, bytes.size() - kLogReadBudget);
+      cut = true;
+    }
     return nul == std::string_view::npos;
   });
   if (read.Result != platform::FileRead::Outcome::Read)
     return std::nullopt;
+  if (cut) {
+    // The first kept line may be the end of a longer one; a CR LF split at the cut leaves an
+    // LF that ends nothing.
+    std::size_t start = bytes.find_first_of("\r\n");
+    start = start == std::string::npos ? bytes.size() : start + 1;
+    if (start < bytes.size() && bytes[start - 1] == '\r' && bytes[start] == '\n')
+      ++start;
+    bytes.erase(0, start);
+  }
   return bytes;
 }
 

@@ -14,9 +14,14 @@ namespace corvane::store {
 // The log file keeps the newest lines only; the list in the window has no limit.
 inline constexpr std::size_t kLogLimit = 500;
 
+// Of a log file larger than this, only the newest lines within about this many bytes are
+// loaded: far more than kLogLimit lines of any real log.
+inline constexpr std::size_t kLogReadBudget = 8u << 20;
+
 // The lines of the log file, oldest first: split at CR LF, a lone LF or a lone CR, up to a
 // NUL byte; a final line end adds no empty line. nullopt when the file is missing or
-// cannot be read; the window then keeps its list as it is.
+// cannot be read; the window then keeps its list as it is. Of a huge file only its newest
+// lines within kLogReadBudget bytes.
 std::optional<std::vector<std::string>> LoadLogFile(const std::string& path);
 std::vector<std::string> SplitLogLines(std::string_view bytes);
 

@@ -273,6 +273,20 @@ TEST(ProcessFolder, NumberingSortsTheNamesElseKeepsTheFileSystemOrder) {
   }
 }
 
+// Names of letters that Windows-1251 lacks sort by those letters, not as ties of '?'.
+TEST(ProcessFolder, NumberingSortsNamesByTheirOwnLetters) {
+  TempDir t;
+  const char* const greek[] = {"ζ", "β", "ε", "α", "δ", "γ"};
+  const char* const titles[] = {"F", "B", "E", "A", "D", "C"};
+  for (std::size_t i = 0; i < std::size(greek); ++i)
+    WriteFile(t.Path() / (std::string(greek[i]) + ".mp3"), V1File(titles[i]));
+  NamingOptions o = PlainOptions();
+  o.Numbering = true;
+  RunFolder(t.Folder(), o);
+  EXPECT_EQ(Names(t.Path()), (std::set<std::string>{"01 - A.mp3", "02 - B.mp3", "03 - C.mp3",
+                                                    "04 - D.mp3", "05 - E.mp3", "06 - F.mp3"}));
+}
+
 TEST(ProcessFolder, NumbersArePositionsInTheWholeSortedList) {
   TempDir t;
   for (int k = 1; k <= 10; ++k) {

@@ -92,6 +92,19 @@ TEST(JournaledRun, UndoNeverReplacesAndReportsWhatItLeaves) {
   EXPECT_TRUE(logged.count("Cannot undo [Ta.mp3]>[a.mp3]"));
   EXPECT_TRUE(logged.count("Cannot undo [Tb.mp3]>[b.mp3]"));
   EXPECT_TRUE(logged.count("Rename is undone [Tc.mp3]->[c.mp3]"));
+
+  // The run stays to undo; a second undo tries only what is not back yet.
+  fs::remove(f.music.Path() / "b.mp3");
+  lines.clear();
+  const UndoSummary again = *UndoLastRun(journal, 1, Collect(lines));
+  EXPECT_EQ(again.Undone, 1u);
+  EXPECT_EQ(again.Failed, 1u);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Undo in directory [" + f.music.Folder() + "]");
+  EXPECT_EQ(std::set<std::string>(lines.begin() + 1, lines.end()),
+            (std::set<std::string>{"Rename is undone [Tb.mp3]->[b.mp3]",
+                                   "Cannot undo [Ta.mp3]>[a.mp3]"}));
+  EXPECT_EQ(Names(f.music.Path()), (std::set<std::string>{"b.mp3", "c.mp3"}));
 }
 
 // Undo walks back through the runs; an undo is a run of its own that can be undone.

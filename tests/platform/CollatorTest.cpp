@@ -106,6 +106,11 @@ TEST(Collator, SortedOrderFollowsTheComparison) {
     std::vector<std::size_t> rank(texts.size());
     const std::vector<std::size_t> order = Collator(locale).SortedOrder(texts);
     ASSERT_EQ(order.size(), texts.size());
+    // The same names in UTF-8 (as disk names are sorted) keep exactly this order.
+    std::vector<std::string> utf8;
+    for (const std::string& t : texts)
+      utf8.push_back(Cp1251ToUtf8(t));
+    EXPECT_EQ(Collator(locale).SortedOrder(utf8, Collator::Encoding::Utf8), order) << locale;
     for (std::size_t k = 0; k < order.size(); ++k)
       rank[order[k]] = k;
     int wrong = 0;

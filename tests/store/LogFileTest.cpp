@@ -1,5 +1,6 @@
 #include "store/LogFile.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,29 @@ TEST(LogFile, SplitsAtEveryLineEndAndStopsAtNul) {
     test::WriteFile(path, test::ToBytes(row.bytes));
     EXPECT_EQ(LoadLogFile(path), row.lines) << "file with " << row.bytes.size() << " bytes";
   }
+}
+
+// A log far larger than any the program writes loads its newest whole lines only, within
+// the read budget, so a start never fills memory with it.
+TEST(LogFile, AHugeFileLoadsItsNewestLinesOnly) {
+  test::TempDir dir;
+  const std::string path = dir.Folder() + "corvane.log";
+  std::string bytes;
+  for (int i = 0; bytes.size() < 3 * kLogReadBudget; ++i)
+    bytes += "line " + std::to_string(i) + "\r\n";
+  const std::string last =
+      "line " + std::to_string(std::count(bytes.begin(), bytes.end(), '\n') - 1);
+  test::WriteFile(path, test::ToBytes(bytes));
+  const auto lines = LoadLogFile(path);
+  ASSERT_TRUE(lines.has_value());
+  EXPECT_EQ(lines->back(), last);
+  std::size_t kept = 0;
+  for (const std::string& line : *lines) {  // whole lines only, none cut at the front
+    ASSERT_EQ(line.rfind("line ", 0), 0u) << line;
+    kept += line.size() + 2;
+  }
+  EXPECT_LE(kept, 2 * kLogReadBudget);
+  EXPECT_GE(kept, kLogReadBudget - 64);
 }
 
 TEST(LogFile, WhatCannotBeReadChangesNothing) {
