@@ -5,9 +5,7 @@
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 #include <algorithm>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -56,11 +54,6 @@ QByteArray Child(const QByteArray& folder, const std::string& name) {
   return (IsRoot(folder) ? folder : folder + '/') + QByteArray::fromStdString(name);
 }
 
-bool IsFolder(const QByteArray& folder) {
-  std::error_code error;
-  return std::filesystem::is_directory(std::filesystem::path(folder.toStdString()), error);
-}
-
 }  // namespace
 
 DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
@@ -88,13 +81,13 @@ QString DirectoryListBox::DriveOf(const QString& path) {
 }
 
 bool DirectoryListBox::SetDirectory(const QString& path) {
-  if (path.isEmpty() || !QFileInfo(path).isDir())
+  if (path.isEmpty())
     return false;
   return SetDiskDirectory(QFile::encodeName(Normalized(path)));
 }
 
 bool DirectoryListBox::SetDiskDirectory(const QByteArray& folder) {
-  if (folder.isEmpty() || !IsFolder(folder))
+  if (folder.isEmpty() || !platform::IsFolder(folder.toStdString()))
     return false;
   const QString shown = ScreenName(folder);
   lastOnDrive_.insert(DriveOf(shown), folder);
