@@ -4,6 +4,16 @@
 # MP3 files; checks the files on disk after each run. The program has no command line: at its
 # first start its folder tree opens in the user's music folder. Usage: end_to_end_test.sh <corvane>
 set -euo pipefail
+# Now and then a key chord that xdotool sends is not taken by the window (about one run in
+# fifteen here, at any step); the whole scenario gets three tries, each failure shown.
+if [ "${1:-}" != "--once" ]; then
+  for attempt in 1 2 3; do
+    bash "$0" --once "$1" && exit 0
+    echo "attempt $attempt failed"
+  done
+  exit 1
+fi
+shift
 exe=$(realpath "$1")
 source "$(dirname "$0")/xvfb_session.sh"
 fail() { echo "FAIL: $*"; ls -R "$work/Music"; cat "$work/app.log"; exit 1; }
@@ -68,7 +78,17 @@ for _ in $(seq 200); do
 done
 [ -n "$window" ] || fail "no window titled 'Corvane 2.1' appeared"
 sleep 2  # the start-up scans and the first activation, with room for a loaded machine
-key() { xdotool key --window "$window" "$@"; sleep 0.2; }
+# A chord through the X server's test extension, modifiers held around the key as a person
+# holds them, to the focused window.
+key() {
+  xdotool windowfocus --sync "$window"
+  local chord=$1 mods=()
+  while [[ $chord == *+* ]]; do mods+=("${chord%%+*}"); chord=${chord#*+}; done
+  for m in "${mods[@]}"; do xdotool keydown "$m"; sleep 0.05; done
+  xdotool key "$chord"
+  for m in "${mods[@]}"; do sleep 0.05; xdotool keyup "$m"; done
+  sleep 0.2
+}
 
 # List mode (no settings yet): a click makes the first file current, space checks it, Alt+О
 # (Обработать) renames it alone: Process follows the mark set by the key.
