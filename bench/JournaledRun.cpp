@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/Corpus.h"
+#include "bench/Figures.h"
 #include "bench/floor.h"
 #include "engine/ReadAhead.h"
 #include "engine/RunExecute.h"
@@ -43,22 +44,6 @@ struct Shape {
 
 double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-NamingOptions BenchOptions() {
-  NamingOptions options;
-  options.Language = 1;
-  options.Numbering = true;
-  options.AddAuthor = true;
-  options.ShortOnly = false;
-  options.TagOrder = 1;
-  return options;
 }
 
 std::string Folder(const fs::path& root) {

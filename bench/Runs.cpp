@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench/Figures.h"
 #include "bench/floor.h"
 #include "engine/FolderRun.h"
 #include "engine/TextTable.h"
@@ -19,16 +20,6 @@ namespace corvane::bench {
 namespace {
 
 constexpr const char* kChildFlag = "--child-run";
-
-NamingOptions BenchOptions() {
-  NamingOptions options;
-  options.Language = 1;
-  options.Numbering = true;
-  options.AddAuthor = true;
-  options.ShortOnly = false;
-  options.TagOrder = 1;
-  return options;
-}
 
 long CountRenamed(const std::vector<std::string>& log) {
   const std::string& renamed = Text(1, TxtRenamed);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/Corpus.h"
+#include "bench/Figures.h"
 #include "bench/Runs.h"
 
 namespace fs = std::filesystem;
@@ -48,12 +49,6 @@ class Scratch {
  private:
   fs::path path_;
 };
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // A fresh corpus, one run over it, a check that every file was renamed, and the corpus gone.
 RunResult FreshRun(Runner runner, const Shape& shape, const fs::path& scratch) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/Corpus.h"
+#include "bench/Figures.h"
 #include "bench/Runs.h"
 #include "engine/RunExecute.h"
 #include "engine/RunPlan.h"
@@ -34,6 +35,7 @@
 
 namespace fs = std::filesystem;
 using namespace corvane;
+using corvane::bench::Median;
 
 namespace {
 
@@ -44,12 +46,6 @@ double Seconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 template <class T>
