@@ -1,6 +1,7 @@
 // The run as the window does it (plan, journal, renames) and its undo, against the floor
 // program, on fresh copies of the corpus; warm and cold cache, planning alone, peak memory and
-// the journal's size.   corvane_journal_bench [--rounds N] [--dir FOLDER]
+// the journal's size.
+//   corvane_journal_bench [--rounds N] [--dir FOLDER] [--only 10k|100k|cold|plan|undo|memory]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -169,6 +170,8 @@ void UndoAgainstFloor(const fs::path& scratch, int rounds) {
       WriteCorpus(root, 10'000, 0);
       JournaledRun(root, journalPath, false);
       store::Journal journal = store::Journal::Open(journalPath);
+      // What the setup left unwritten would otherwise be written during either timed part.
+      ::sync();
       if (engine) {
         const auto start = Clock::now();
         const std::optional<UndoSummary> u = UndoLastRun(journal, 1, [](const std::string&) {});
@@ -221,6 +224,9 @@ void MemoryAndJournal(const fs::path& scratch) {
 struct Args {
   fs::path Scratch;
   int Rounds = 5;
+  std::string Only;  // empty: every figure
+
+  bool Wants(const char* figure) const { return Only.empty() || Only == figure; }
 };
 
 Args ParseArgs(int argc, char** argv) {
@@ -232,8 +238,12 @@ Args ParseArgs(int argc, char** argv) {
       args.Rounds = std::max(1, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
       base = argv[++i];
+    else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+      args.Only = argv[++i];
     else
-      throw std::runtime_error(std::string("usage: ") + argv[0] + " [--rounds N] [--dir FOLDER]");
+      throw std::runtime_error(std::string("usage: ") + argv[0] +
+                               " [--rounds N] [--dir FOLDER] "
+                               "[--only 10k|100k|cold|plan|undo|memory]");
   }
   args.Scratch = base / ("corvane-journal-bench-" + std::to_string(::getpid()));
   return args;
@@ -253,15 +263,20 @@ void Run(const Args& args) {
               std::thread::hardware_concurrency(), DefaultReadThreads(), args.Scratch.c_str());
   Fresh(true, {"warm-up", 200, 0}, args.Scratch, false);
   Fresh(false, {"warm-up", 200, 0}, args.Scratch, false);
-  Compare({"10k", 10'000, 0}, args.Rounds, args.Scratch, false, 1.0);
-  Compare({"100k", 100'000, 100}, args.Rounds, args.Scratch, false, 1.0);
-  if (DropCaches())
+  if (args.Wants("10k"))
+    Compare({"10k", 10'000, 0}, args.Rounds, args.Scratch, false, 1.0);
+  if (args.Wants("100k"))
+    Compare({"100k", 100'000, 100}, args.Rounds, args.Scratch, false, 1.0);
+  if (args.Wants("cold") && DropCaches())
     Compare({"10k cold", 10'000, 100}, args.Rounds, args.Scratch, true, 0.6);
-  else
+  else if (args.Wants("cold"))
     std::printf("\ncold cache: skipped, the page cache cannot be dropped here (needs root)\n");
-  PlanningAlone(args.Scratch, args.Rounds);
-  UndoAgainstFloor(args.Scratch, args.Rounds);
-  MemoryAndJournal(args.Scratch);
+  if (args.Wants("plan"))
+    PlanningAlone(args.Scratch, args.Rounds);
+  if (args.Wants("undo"))
+    UndoAgainstFloor(args.Scratch, args.Rounds);
+  if (args.Wants("memory"))
+    MemoryAndJournal(args.Scratch);
 }
 
 }  // namespace

@@ -244,8 +244,8 @@ UndoSummary UndoRun(Journal& journal, std::uint64_t id, int language, const LogS
     throw std::invalid_argument("no finished run " + std::to_string(id) + " in the journal");
   UndoSummary summary;
   summary.UndoneRun = id;
-  summary.RunId = journal.Begin(Reversed(journal, *run));
-  const JournalRun undo = journal.Runs().back();  // a copy: End changes the list
+  const JournalRun undo = Reversed(journal, *run);
+  summary.RunId = journal.Begin(undo);
   std::vector<std::size_t> failed;
   std::size_t index = 0;
   const std::size_t total = undo.PairCount();

@@ -88,15 +88,11 @@ bool JournalRun::Done(std::size_t index) const {
 }
 
 void JournalWriter::Folder(std::string_view path) {
-  text_ += format::Line("D " + format::Encode(path));
+  format::AppendFolder(text_, record_, path);
 }
 
 void JournalWriter::Pair(std::string_view from, std::string_view to, bool caseOnly) {
-  std::string record = "P " + format::Encode(from);
-  record.append(" ").append(format::Encode(to));
-  if (caseOnly)
-    record.append(" case");
-  text_ += format::Line(record);
+  format::AppendPair(text_, record_, from, to, caseOnly);
   ++pairs_;
 }
 
@@ -142,7 +138,11 @@ std::uint64_t Journal::Begin(const JournalRun& run) {
     for (const JournalPair& pair : folder.Pairs)
       writer.Pair(pair.Old, pair.New, pair.CaseOnly);
   }
-  return Begin(std::move(writer));
+  const std::uint64_t id = Begin(std::move(writer));
+  // The pairs are at hand: no need to read them back from the text.
+  runs_.back().Folders = run.Folders;
+  stored_.back().Loaded = true;
+  return id;
 }
 
 std::uint64_t Journal::Begin(JournalWriter writer) {

@@ -66,6 +66,7 @@ class JournalWriter {
   RunKind kind_;
   std::uint64_t undoOf_;
   std::string text_;
+  std::string record_;  // the record in hand, its room reused
   std::size_t pairs_ = 0;
 };
 

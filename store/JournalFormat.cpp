@@ -2,8 +2,8 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <charconv>
-#include <cstdio>
 
 namespace corvane::store::journal_format {
 namespace {
@@ -29,10 +29,17 @@ std::size_t Utf8Character(std::string_view s) {
   return n;
 }
 
-std::string Hex8(unsigned long value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%08lx", value & 0xFFFFFFFFul);
-  return buffer;
+// Eight lowercase hex digits of the low 32 bits of `value`.
+std::array<char, 8> Hex8(unsigned long value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::array<char, 8> out{};
+  for (int i = 7; i >= 0; --i, value >>= 4)
+    out[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+  return out;
+}
+
+std::string_view View(const std::array<char, 8>& hex) {
+  return {hex.data(), hex.size()};
 }
 
 unsigned long Crc(std::string_view record) {
@@ -76,7 +83,7 @@ std::optional<std::string_view> Checked(std::string_view line) {
   if (mark == std::string_view::npos || line.size() - mark != 10)
     return std::nullopt;
   const std::string_view record = line.substr(0, mark);
-  if (line.substr(mark + 2) != Hex8(Crc(record)))
+  if (line.substr(mark + 2) != View(Hex8(Crc(record))))
     return std::nullopt;
   return record;
 }
@@ -158,22 +165,27 @@ bool ParseRecord(std::string_view record, std::vector<JournalRun>& runs, std::si
 
 }  // namespace
 
-std::string Encode(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
+void AppendEncoded(std::string& out, std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
   while (!bytes.empty()) {
     const unsigned char c = static_cast<unsigned char>(bytes[0]);
     std::size_t n = c > 0x20 && c < 0x7F && c != '%' ? 1 : Utf8Character(bytes);
     if (n > 0) {
       out.append(bytes.substr(0, n));
     } else {
-      char buffer[4];
-      std::snprintf(buffer, sizeof buffer, "%%%02X", c);
-      out += buffer;
+      out += '%';
+      out += kDigits[c >> 4];
+      out += kDigits[c & 0xF];
       n = 1;
     }
     bytes.remove_prefix(n);
   }
+}
+
+std::string Encode(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  AppendEncoded(out, bytes);
   return out;
 }
 
@@ -197,8 +209,15 @@ std::optional<std::string> Decode(std::string_view text) {
   return out;
 }
 
+void AppendLine(std::string& out, std::string_view record) {
+  out.append(record).append(" *").append(View(Hex8(Crc(record)))) += '\n';
+}
+
 std::string Line(std::string_view record) {
-  return std::string(record) + " *" + Hex8(Crc(record)) + "\n";
+  std::string out;
+  out.reserve(record.size() + 11);
+  AppendLine(out, record);
+  return out;
 }
 
 std::string HeaderLine() {
@@ -212,13 +231,29 @@ std::string RunHead(const JournalRun& run, std::size_t pairs) {
       (run.Kind == RunKind::Undo ? " undo " + std::to_string(run.UndoOf) : std::string(" rename")));
 }
 
+void AppendFolder(std::string& out, std::string& scratch, std::string_view path) {
+  scratch.assign("D ");
+  AppendEncoded(scratch, path);
+  AppendLine(out, scratch);
+}
+
+void AppendPair(std::string& out, std::string& scratch, std::string_view from, std::string_view to,
+                bool caseOnly) {
+  scratch.assign("P ");
+  AppendEncoded(scratch, from);
+  scratch += ' ';
+  AppendEncoded(scratch, to);
+  if (caseOnly)
+    scratch.append(" case");
+  AppendLine(out, scratch);
+}
+
 std::string RunLines(const JournalRun& run) {
-  std::string out = RunHead(run, run.PairCount());
+  std::string out = RunHead(run, run.PairCount()), scratch;
   for (const JournalFolder& folder : run.Folders) {
-    out += Line("D " + Encode(folder.Path));
+    AppendFolder(out, scratch, folder.Path);
     for (const JournalPair& pair : folder.Pairs)
-      out +=
-          Line("P " + Encode(pair.Old) + " " + Encode(pair.New) + (pair.CaseOnly ? " case" : ""));
+      AppendPair(out, scratch, pair.Old, pair.New, pair.CaseOnly);
   }
   return out;
 }

@@ -21,10 +21,16 @@ namespace corvane::store::journal_format {
 inline constexpr int kVersion = 1;
 
 std::string Encode(std::string_view bytes);
+void AppendEncoded(std::string& out, std::string_view bytes);
 std::optional<std::string> Decode(std::string_view text);
 
 // The line of one record, with its CRC and newline.
 std::string Line(std::string_view record);
+void AppendLine(std::string& out, std::string_view record);
+// The D and P lines, appended to `out`; `scratch` is room for the record, reused line by line.
+void AppendFolder(std::string& out, std::string& scratch, std::string_view path);
+void AppendPair(std::string& out, std::string& scratch, std::string_view from, std::string_view to,
+                bool caseOnly);
 std::string HeaderLine();
 std::string RunLines(const JournalRun& run);                    // R, D and P lines
 std::string RunHead(const JournalRun& run, std::size_t pairs);  // the R line
