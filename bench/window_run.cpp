@@ -3,7 +3,8 @@
 // alternating, median of the ratios, with the slowest event-loop stall during the window's
 // run; Preview of 10,000 files until its table is painted; a list-mode scan of a 10,000-file
 // folder; scrolling the log after 100,000 lines.
-//   corvane_window_run_bench [--rounds N] [--dir FOLDER]
+//   corvane_window_run_bench [--rounds N] [--dir FOLDER] [--only run|preview|scan|scroll]
+#include <unistd.h>
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,12 +17,14 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bench/Corpus.h"
@@ -130,6 +133,17 @@ WindowRunTimes WindowRun(const fs::path& folder) {
 
 void RunRatio(const fs::path& dir, int rounds) {
   std::printf("run over %d files, window against engine, %d rounds\n", kFiles, rounds);
+  {
+    // The first window and the first run of a process pay for what Qt and the engine set up
+    // once; neither belongs to a run.
+    const fs::path root = dir / "window_run_warm_up";
+    bench::WriteCorpus(root, 200, 0);
+    WindowRun(root);
+    fs::remove_all(root);
+    bench::WriteCorpus(root, 200, 0);
+    JournaledEngineRun(root, dir / "window_run.journal");
+    fs::remove_all(root);
+  }
   std::vector<double> ratios, stalls;
   for (int round = 0; round < rounds; ++round) {
     double engine = 0, window = 0;
@@ -137,6 +151,7 @@ void RunRatio(const fs::path& dir, int rounds) {
       const bool engineTurn = (turn == 0) == (round % 2 == 0);  // alternate who goes first
       const fs::path root = dir / ("window_run_" + std::to_string(round * 2 + turn));
       bench::WriteCorpus(root, kFiles, 0);
+      ::sync();  // what the setup left unwritten would otherwise be written during either run
       if (engineTurn)
         engine = JournaledEngineRun(root, dir / "window_run.journal");
       else {
@@ -244,17 +259,25 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   int rounds = 5;
   fs::path dir = fs::temp_directory_path();
+  std::string only;  // empty: every figure
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--rounds") == 0)
       rounds = std::max(1, std::atoi(argv[i + 1]));
     else if (std::strcmp(argv[i], "--dir") == 0)
       dir = argv[i + 1];
+    else if (std::strcmp(argv[i], "--only") == 0)
+      only = argv[i + 1];
   }
+  const auto wants = [&only](const char* figure) { return only.empty() || only == figure; };
   try {
-    RunRatio(dir, rounds);
-    Preview(dir, rounds);
-    Scan(dir, rounds);
-    Scroll();
+    if (wants("run"))
+      RunRatio(dir, rounds);
+    if (wants("preview"))
+      Preview(dir, rounds);
+    if (wants("scan"))
+      Scan(dir, rounds);
+    if (wants("scroll"))
+      Scroll();
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "%s\n", failure.what());
     return 1;

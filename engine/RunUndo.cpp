@@ -31,16 +31,21 @@ const JournalRun* Find(const Journal& journal, std::uint64_t id) {
   return nullptr;
 }
 
-bool TookAllBack(const JournalRun& undo) {
-  return undo.End != RunEnd::Open && undo.Attempted == undo.PairCount() && undo.Failed.empty();
+// Whether run `index` of the journal, an undo, took every file back.
+bool TookAllBack(const Journal& journal, std::size_t index) {
+  const JournalRun& undo = journal.Heads()[index];
+  return undo.End != RunEnd::Open && undo.Attempted == journal.PairCount(index) &&
+         undo.Failed.empty();
 }
 
 // A run stands unless an undo of it, standing itself, took every file back. After an undo
 // that left files, the run can be undone again, and only what is not back yet is tried.
+// Only the runs' heads are needed, so a large run just begun is not read back for this.
 bool Stands(const Journal& journal, const JournalRun& run) {
-  for (const JournalRun& later : journal.Runs()) {
-    if (later.Kind == store::RunKind::Undo && later.UndoOf == run.Id && TookAllBack(later) &&
-        Stands(journal, later))
+  const std::vector<JournalRun>& runs = journal.Heads();
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].Kind == store::RunKind::Undo && runs[i].UndoOf == run.Id &&
+        TookAllBack(journal, i) && Stands(journal, runs[i]))
       return false;
   }
   return true;
@@ -228,7 +233,7 @@ std::string Number(std::size_t n) {
 }  // namespace
 
 std::optional<std::uint64_t> LastUndoableRun(const Journal& journal) {
-  const std::vector<JournalRun>& runs = journal.Runs();
+  const std::vector<JournalRun>& runs = journal.Heads();
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
     if (run->Kind == store::RunKind::Rename && run->End != RunEnd::Open && RenamedAny(*run) &&
         Stands(journal, *run))

@@ -83,6 +83,11 @@ class Journal {
 
   const std::string& Path() const { return path_; }
   const std::vector<JournalRun>& Runs() const;
+  // The runs without reading back the pairs of one begun from a JournalWriter: every field
+  // but Folders is right, and PairCount(index) gives the count of pairs of run `index`.
+  // Enough to tell which run can be undone right after a large run.
+  const std::vector<JournalRun>& Heads() const { return runs_; }
+  std::size_t PairCount(std::size_t index) const { return stored_[index].Pairs; }
   // Where a damaged journal was set aside at Open (empty when it was not); reported once,
   // since the file is gone from its place afterwards.
   const std::string& SetAsidePath() const { return setAside_; }

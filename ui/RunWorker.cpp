@@ -107,10 +107,10 @@ void RunWorker::Execute(const SharedPlan& plan, int language) {
 }
 
 void RunWorker::Run(const RunRequest& request) {
+  RunPlan plan;  // a large plan is freed after the window has its end, not before
   Work(WorkEnd::Kind::Run, [&](const LogSink& log) {
-    const RunPlan plan =
-        PlanRun(request.Folder, request.Recursive,
-                request.Selection ? &*request.Selection : nullptr, request.Options);
+    plan = PlanRun(request.Folder, request.Recursive,
+                   request.Selection ? &*request.Selection : nullptr, request.Options);
     ExecutePlan(plan, request.Options.Language, log);
   });
 }
