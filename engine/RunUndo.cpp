@@ -244,6 +244,7 @@ std::optional<std::uint64_t> LastUndoableRun(const Journal& journal) {
 
 UndoSummary UndoRun(Journal& journal, std::uint64_t id, int language, const LogSink& log,
                     const RunControl& control) {
+  journal.Refresh();  // another copy of the program may have undone some of it meanwhile
   const JournalRun* run = Find(journal, id);
   if (!run || run->End == RunEnd::Open)
     throw std::invalid_argument("no finished run " + std::to_string(id) + " in the journal");
@@ -284,6 +285,7 @@ UndoSummary UndoRun(Journal& journal, std::uint64_t id, int language, const LogS
 
 std::optional<UndoSummary> UndoLastRun(Journal& journal, int language, const LogSink& log,
                                        const RunControl& control) {
+  journal.Refresh();
   const std::optional<std::uint64_t> id = LastUndoableRun(journal);
   if (!id)
     return std::nullopt;
@@ -296,12 +298,7 @@ RecoverySummary RecoverRuns(Journal& journal, int language, const LogSink& log) 
   if (!summary.SetAsidePath.empty())
     SendLogLine(log, Text(language, TxtJournalSetAside) + " [" +
                          platform::Utf8ToCp1251(summary.SetAsidePath) + "]");
-  std::vector<std::uint64_t> open;
-  for (const JournalRun& run : journal.Runs()) {
-    if (run.End == RunEnd::Open)
-      open.push_back(run.Id);
-  }
-  for (std::uint64_t id : open) {
+  for (std::uint64_t id : journal.Interrupted()) {
     const JournalRun run = *Find(journal, id);
     const std::size_t renamed = Settle(journal, run, summary.PutBack);
     summary.Renamed += renamed;

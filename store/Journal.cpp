@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include "platform/AtomicFile.h"
 #include "platform/Descriptor.h"
@@ -73,6 +74,13 @@ std::string SetAside(const std::string& path) {
   return "";
 }
 
+// A journal made read-only is nobody's to rewrite or set aside: the next write refuses it.
+bool ReadOnly(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 &&
+         ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0);
+}
+
 }  // namespace
 
 std::size_t JournalRun::PairCount() const {
@@ -98,23 +106,84 @@ void JournalWriter::Pair(std::string_view from, std::string_view to, bool caseOn
 
 Journal Journal::Open(std::string path) {
   Journal journal(std::move(path));
-  std::string text;
-  const ReadResult read = ReadWhole(journal.path_, text);
-  if (read == ReadResult::Missing)
-    return journal;
-  if (read == ReadResult::Read &&
-      format::Parse(text, journal.runs_, journal.cutShort_) == format::ParseError::None) {
-    for (const JournalRun& run : journal.runs_)
-      journal.stored_.push_back({format::RunLines(run), "", run.PairCount(), true});
-    return journal;
-  }
-  journal.runs_.clear();
-  journal.setAside_ = SetAside(journal.path_);
-  // A journal that stays in place is not ours to overwrite.
-  journal.blocked_ = journal.setAside_.empty();
-  if (journal.blocked_)
-    journal.setAside_ = journal.path_;
+  const JournalLock::Change change = journal.lock_.HoldChange();
+  journal.Load();
   return journal;
+}
+
+Journal::Journal(std::string path) : path_(std::move(path)), lock_(path_) {}
+
+Journal::FileMark Journal::Mark() const {
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0)
+    return {};
+  return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+void Journal::Load() {
+  runs_.clear();
+  stored_.clear();
+  cutShort_ = false;
+  std::string text;
+  const FileMark mark = Mark();
+  const ReadResult read = ReadWhole(path_, text);
+  seen_ = read == ReadResult::Read ? mark : FileMark{};
+  if (read == ReadResult::Missing)
+    return;
+  if (read == ReadResult::Read &&
+      format::Parse(text, runs_, cutShort_) == format::ParseError::None) {
+    for (const JournalRun& run : runs_)
+      stored_.push_back({format::RunLines(run), "", run.PairCount(), true});
+    return;
+  }
+  runs_.clear();
+  setAside_ = SetAside(path_);
+  // A journal that stays in place is not ours to overwrite.
+  blocked_ = setAside_.empty();
+  if (blocked_)
+    setAside_ = path_;
+}
+
+void Journal::Refresh() {
+  const JournalLock::Change change = lock_.HoldChange();
+  TakeInChanges();
+}
+
+void Journal::TakeInChanges() {
+  const FileMark now = Mark();
+  if (blocked_ || now == seen_ || (now.Exists && ReadOnly(path_)))
+    return;
+  if (!now.Exists) {
+    // Gone from its place (set aside by another copy): what this copy holds is written anew.
+    cutShort_ = true;
+    seen_ = {};
+    return;
+  }
+  std::vector<JournalRun> runs = std::move(runs_);
+  std::vector<Stored> stored = std::move(stored_);
+  const std::string reported = std::exchange(setAside_, std::string());
+  Load();
+  if (!setAside_.empty()) {
+    // Another copy left a file that does not read. Set aside, it gives way to what this copy
+    // holds; left in place, it blocks the journal as at the start.
+    runs_ = std::move(runs);
+    stored_ = std::move(stored);
+    cutShort_ = true;
+  }
+  setAside_ = reported;
+}
+
+std::vector<std::uint64_t> Journal::Interrupted() {
+  const JournalLock::Change change = lock_.HoldChange();
+  TakeInChanges();
+  std::vector<std::uint64_t> ids;
+  if (lock_.OtherRunOpen())
+    return ids;
+  for (const JournalRun& run : runs_) {
+    if (run.End == RunEnd::Open)
+      ids.push_back(run.Id);
+  }
+  return ids;
 }
 
 const std::vector<JournalRun>& Journal::Runs() const {
@@ -146,6 +215,8 @@ std::uint64_t Journal::Begin(const JournalRun& run) {
 }
 
 std::uint64_t Journal::Begin(JournalWriter writer) {
+  const JournalLock::Change change = lock_.HoldChange();
+  TakeInChanges();
   if (blocked_)
     platform::ThrowIoError(EACCES);
   const std::uint64_t now = static_cast<std::uint64_t>(std::time(nullptr));
@@ -158,7 +229,15 @@ std::uint64_t Journal::Begin(JournalWriter writer) {
   stored.Head = format::RunHead(run, stored.Pairs);
 
   const std::size_t first = runs_.size() - std::min(runs_.size(), kJournalRuns - 1);
-  Write(&stored, first);
+  // Held before the run shows in the file, so that another copy never finds it open and
+  // unheld while this one goes.
+  lock_.HoldRun();
+  try {
+    Write(&stored, first);
+  } catch (...) {
+    lock_.ReleaseRun();
+    throw;
+  }
   runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(first));
   stored_.erase(stored_.begin(), stored_.begin() + static_cast<std::ptrdiff_t>(first));
   runs_.push_back(std::move(run));
@@ -168,6 +247,14 @@ std::uint64_t Journal::Begin(JournalWriter writer) {
 
 bool Journal::End(std::uint64_t id, RunEnd end, std::size_t attempted,
                   std::vector<std::size_t> failed) {
+  const JournalLock::Change change = lock_.HoldChange();
+  // Let go however this ends: the run is over for this copy. (Settling another copy's run
+  // holds nothing, and letting go of nothing does nothing.)
+  struct Release {
+    JournalLock& lock;
+    ~Release() { lock.ReleaseRun(); }
+  } release{lock_};
+  TakeInChanges();
   const auto run =
       std::find_if(runs_.begin(), runs_.end(), [&](const JournalRun& r) { return r.Id == id; });
   if (run == runs_.end() || run->End != RunEnd::Open)
@@ -175,6 +262,8 @@ bool Journal::End(std::uint64_t id, RunEnd end, std::size_t attempted,
   run->End = end;
   run->Attempted = std::min(attempted, stored_[std::size_t(run - runs_.begin())].Pairs);
   run->Failed = std::move(failed);
+  if (blocked_)
+    return false;  // another copy left a file that does not read, and it could not be moved
   if (cutShort_) {
     try {
       Write(nullptr, 0);
@@ -186,7 +275,10 @@ bool Journal::End(std::uint64_t id, RunEnd end, std::size_t attempted,
   const std::string line = format::EndLine(*run);
   // No sync: a lost end record only makes the next start settle the run from the disk.
   Descriptor fd(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-  return fd.Get() >= 0 && ::write(fd.Get(), line.data(), line.size()) == ssize_t(line.size());
+  const bool written =
+      fd.Get() >= 0 && ::write(fd.Get(), line.data(), line.size()) == ssize_t(line.size());
+  seen_ = Mark();
+  return written;
 }
 
 void Journal::Write(const Stored* extra, std::size_t firstKept) {
@@ -207,6 +299,7 @@ void Journal::Write(const Stored* extra, std::size_t firstKept) {
   if (const platform::ReplaceResult result = platform::ReplaceFile(path_, parts); !result)
     platform::ThrowIoError(result.Error ? result.Error : EIO);
   cutShort_ = false;
+  seen_ = Mark();
 }
 
 }  // namespace corvane::store

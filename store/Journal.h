@@ -1,10 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "store/JournalLock.h"
 
 namespace corvane::store {
 
@@ -101,8 +104,30 @@ class Journal {
   // False when the file could not take it; the next start then settles the run again.
   bool End(std::uint64_t id, RunEnd end, std::size_t attempted, std::vector<std::size_t> failed);
 
+  // Another copy of the program may share the file: Begin and End first take in what it
+  // wrote since, and Refresh does so on its own (before choosing the run to undo, say).
+  void Refresh();
+  // The runs without an end record whose copy of the program has stopped, to be settled.
+  // None while another copy has a run open: its run cannot be told from one cut short.
+  std::vector<std::uint64_t> Interrupted();
+
  private:
-  explicit Journal(std::string path) : path_(std::move(path)) {}
+  explicit Journal(std::string path);
+  // What the file was when this copy last read or wrote it.
+  struct FileMark {
+    bool Exists = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    time_t Seconds = 0;
+    long Nanoseconds = 0;
+    bool operator==(const FileMark&) const = default;
+  };
+  FileMark Mark() const;
+  // Reads the file into Runs(), or sets it aside when it does not read.
+  void Load();
+  // Under the change lock: reads the file again when another copy changed it.
+  void TakeInChanges();
   // A run's records as the file holds them; a run begun here is read back from them only
   // when its pairs are asked for.
   struct Stored {
@@ -114,6 +139,8 @@ class Journal {
   void Write(const Stored* extra, std::size_t firstKept);
 
   std::string path_;
+  JournalLock lock_;
+  FileMark seen_;
   mutable std::vector<JournalRun> runs_;
   mutable std::vector<Stored> stored_;
   std::string setAside_;

@@ -314,5 +314,33 @@ TEST(JournaledRun, RecoveryPutsATemporaryNameBackAndCountsTheRenamed) {
   EXPECT_EQ(Names(f.music.Path()), (std::set<std::string>{"one.mp3", "song.mp3", "two.mp3"}));
 }
 
+// A copy of the program that starts while another one runs leaves that run alone: it is not
+// cut short, only not ended yet. Once the running copy has stopped, the run is settled.
+TEST(JournaledRun, AStartBesideARunningCopyLeavesItsRunAlone) {
+  Fixture f;
+  WriteFile(f.music.Path() / "one.mp3", V1File("One"));
+  store::JournalRun run;
+  run.Folders.push_back({f.music.Folder(), {{"one.mp3", "One.mp3", false}}});
+  Lines lines;
+  {
+    store::Journal running = store::Journal::Open(f.JournalPath());
+    const std::uint64_t id = running.Begin(run);
+    store::Journal starting = store::Journal::Open(f.JournalPath());
+    EXPECT_EQ(RecoverRuns(starting, 1, Collect(lines)).SettledRuns, 0u);
+    fs::rename(f.music.Path() / "one.mp3", f.music.Path() / "One.mp3");
+    EXPECT_TRUE(running.End(id, store::RunEnd::Finished, 1, {}));
+    store::Journal after = store::Journal::Open(f.JournalPath());
+    EXPECT_TRUE(after.SetAsidePath().empty());
+    ASSERT_EQ(after.Runs().size(), 1u);
+    EXPECT_EQ(after.Runs()[0].End, store::RunEnd::Finished);
+    EXPECT_TRUE(CanUndo(after));
+
+    running.Begin(run);  // and the copy stops inside it
+  }
+  store::Journal journal = store::Journal::Open(f.JournalPath());
+  EXPECT_EQ(RecoverRuns(journal, 1, Collect(lines)).SettledRuns, 1u);
+  EXPECT_EQ(lines, Lines{"Interrupted run, files renamed [1]"});
+}
+
 }  // namespace
 }  // namespace corvane::test

@@ -110,6 +110,40 @@ TEST(Journal, KeepsTheLastTwentyRuns) {
   EXPECT_EQ(again.Runs().back().Id, ids.back());
 }
 
+// Two copies of the program on one journal: each takes in what the other wrote before it
+// writes, so no run is lost, ids stay ascending and the file reads whole.
+TEST(Journal, TwoCopiesKeepEachOthersRuns) {
+  TempDir t;
+  const std::string path = t.Folder() + "corvane.journal";
+  Journal a = Journal::Open(path), b = Journal::Open(path);
+  const std::uint64_t first = a.Begin(OneRun(t.Folder()));
+  const std::uint64_t second = b.Begin(OneRun(t.Folder()));  // begun while the first is open
+  EXPECT_GT(second, first);
+  EXPECT_TRUE(a.End(first, RunEnd::Finished, 3, {}));
+  EXPECT_TRUE(b.End(second, RunEnd::Stopped, 1, {}));
+  const std::uint64_t third = a.Begin(OneRun(t.Folder()));
+  EXPECT_TRUE(a.End(third, RunEnd::Finished, 3, {2}));
+
+  const Journal again = Journal::Open(path);
+  EXPECT_TRUE(again.SetAsidePath().empty());
+  ASSERT_EQ(again.Runs().size(), 3u);
+  EXPECT_EQ(again.Runs()[0].Id, first);
+  EXPECT_EQ(again.Runs()[1].Id, second);
+  EXPECT_EQ(again.Runs()[1].End, RunEnd::Stopped);
+  EXPECT_EQ(again.Runs()[2].Id, third);
+  EXPECT_EQ(again.Runs()[2].Failed, std::vector<std::size_t>{2});
+
+  // A run the other copy's twenty later runs pushed out ends without a record to write.
+  const std::uint64_t pushedOut = b.Begin(OneRun(t.Folder()));
+  for (std::size_t k = 0; k < kJournalRuns; ++k)
+    a.End(a.Begin(OneRun(t.Folder())), RunEnd::Finished, 3, {});
+  EXPECT_FALSE(b.End(pushedOut, RunEnd::Finished, 3, {}));
+  const Journal last = Journal::Open(path);
+  EXPECT_TRUE(last.SetAsidePath().empty());
+  EXPECT_EQ(last.Runs().size(), kJournalRuns);
+  EXPECT_GT(last.Runs().front().Id, pushedOut);
+}
+
 // A journal that cannot be trusted is set aside whole, reported once, and a new one begins.
 TEST(Journal, SetsADamagedJournalAside) {
   TempDir t;
