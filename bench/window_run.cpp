@@ -110,9 +110,8 @@ struct WindowRunTimes {
   double WorstStall = 0;  // the longest the event loop went without running, in seconds
 };
 
-WindowRunTimes WindowRun(const fs::path& folder) {
-  Window window;
-  window.Open(folder);
+// Process in a window that shows `folder` already.
+WindowRunTimes WindowRun(Window& window) {
   WindowRunTimes times;
   QElapsedTimer sinceTick;
   QTimer tick;
@@ -133,32 +132,41 @@ WindowRunTimes WindowRun(const fs::path& folder) {
 
 void RunRatio(const fs::path& dir, int rounds) {
   std::printf("run over %d files, window against engine, %d rounds\n", kFiles, rounds);
+  const fs::path journal = dir / "window_run.journal";
   {
     // The first window and the first run of a process pay for what Qt and the engine set up
     // once; neither belongs to a run.
     const fs::path root = dir / "window_run_warm_up";
     bench::WriteCorpus(root, 200, 0);
-    WindowRun(root);
+    Window window;
+    window.Open(root);
+    WindowRun(window);
     fs::remove_all(root);
     bench::WriteCorpus(root, 200, 0);
-    JournaledEngineRun(root, dir / "window_run.journal");
+    JournaledEngineRun(root, journal);
     fs::remove_all(root);
   }
   std::vector<double> ratios, stalls;
   for (int round = 0; round < rounds; ++round) {
+    // Both corpora and the window are made first, so that the two timed runs follow each
+    // other closely and the machine's drift between them stays small.
+    const fs::path engineRoot = dir / "window_run_engine", windowRoot = dir / "window_run_window";
+    bench::WriteCorpus(engineRoot, kFiles, 0);
+    bench::WriteCorpus(windowRoot, kFiles, 0);
+    Window shown;
+    shown.Open(windowRoot);
+    ::sync();  // what the setup left unwritten would otherwise be written during either run
     double engine = 0, window = 0;
     for (int turn = 0; turn < 2; ++turn) {
-      const bool engineTurn = (turn == 0) == (round % 2 == 0);  // alternate who goes first
-      const fs::path root = dir / ("window_run_" + std::to_string(round * 2 + turn));
-      bench::WriteCorpus(root, kFiles, 0);
-      ::sync();  // what the setup left unwritten would otherwise be written during either run
-      if (engineTurn)
-        engine = JournaledEngineRun(root, dir / "window_run.journal");
-      else {
-        const WindowRunTimes times = WindowRun(root);
+      if ((turn == 0) == (round % 2 == 0)) {  // alternate who goes first
+        engine = JournaledEngineRun(engineRoot, journal);
+      } else {
+        const WindowRunTimes times = WindowRun(shown);
         window = times.Seconds;
         stalls.push_back(times.WorstStall);
       }
+    }
+    for (const fs::path& root : {engineRoot, windowRoot}) {
       if (bench::CountUnrenamed(root) != 0)
         throw std::runtime_error("a run left files unrenamed");
       fs::remove_all(root);
@@ -229,6 +237,15 @@ void Scroll() {
                           std::to_string(i) + " - Artist - Title.mp3]");
     QCoreApplication::processEvents();
   });
+  std::vector<std::string> batch;
+  for (int i = 0; i < 2000; ++i)
+    batch.push_back("File is renamed [track" + std::to_string(i) + ".mp3]->[" + std::to_string(i) +
+                    " - Artist - Title.mp3]");
+  const double batches = Seconds([&] {
+    for (int i = 0; i < kLogLines; i += 2000)
+      window.form.AppendLogLines(batch);
+    QCoreApplication::processEvents();
+  });
   QScrollBar* bar = log->verticalScrollBar();
   std::vector<double> pages;
   for (int page = 0; page < 2000; ++page)
@@ -245,9 +262,10 @@ void Scroll() {
     log->viewport()->repaint();
   });
   std::printf(
-      "log of %d lines: appended and shown in %.3f s; page down and repaint: median %.3f ms,"
+      "log of %d lines: %d appended one by one and shown in %.3f s, %d more in a run's batches "
+      "of 2000 in %.3f s; page down and repaint: median %.3f ms,"
       " worst %.3f ms over %zu pages; to the end %.3f ms, to the start %.3f ms\n",
-      log->count(), append, Median(pages) * 1e3,
+      log->count(), kLogLines, append, kLogLines, batches, Median(pages) * 1e3,
       *std::max_element(pages.begin(), pages.end()) * 1e3, pages.size(), toEnd * 1e3,
       toStart * 1e3);
 }

@@ -1,5 +1,7 @@
 // The activity log: the lines of ProtoListBox. Each item keeps the line's Windows-1251 bytes
 // beside its screen text, so the log file gets back exactly what the run wrote.
+#include <QSignalBlocker>
+
 #include "ui/MainFrm.h"
 #include "ui/ScreenText.h"
 #include "ui_MainFrm.h"
@@ -19,6 +21,21 @@ QListWidgetItem* LineItem(const std::string& line) {
 
 void TMainForm::LogLine(const std::string& line) {
   ui_->ProtoListBox->addItem(LineItem(line));
+}
+
+void TMainForm::AppendLogLines(const std::vector<std::string>& lines) {
+  QListWidget* list = ui_->ProtoListBox;
+  const int first = list->count();
+  QStringList texts;
+  texts.reserve(static_cast<qsizetype>(lines.size()));
+  for (const std::string& line : lines)
+    texts.append(ScreenText(line));
+  list->addItems(texts);
+  // The bytes are no text the list shows, so no view needs to hear of them.
+  const QSignalBlocker quiet(list->model());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    list->item(first + static_cast<int>(i))
+        ->setData(kLineRole, QByteArray::fromStdString(lines[i]));
 }
 
 LogSink TMainForm::Log() {

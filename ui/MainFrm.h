@@ -45,6 +45,8 @@ class TMainForm : public QWidget {
   QString Caption(TextId id) const;
   // Appends one Windows-1251 line to the activity log (ProtoListBox).
   void LogLine(const std::string& line);
+  // Appends many at once, as a run's batches come: the list takes them in one insertion.
+  void AppendLogLines(const std::vector<std::string>& lines);
   // A sink that appends to the activity log, for the folder run.
   LogSink Log();
   // The whole activity log, oldest line first, in Windows-1251 (as LogLine took it).

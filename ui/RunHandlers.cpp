@@ -88,8 +88,7 @@ void TMainForm::ShowPreview(const SharedPlan& plan) {
 }
 
 void TMainForm::WorkLines(const LogBatch& batch) {
-  for (const std::string& line : batch)
-    LogLine(line);
+  AppendLogLines(batch);
 }
 
 void TMainForm::WorkProgress(qulonglong done, qulonglong planned) {
