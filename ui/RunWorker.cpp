@@ -10,7 +10,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // Often enough to look live, seldom enough that the window never falls behind.
 constexpr auto kBatchInterval = std::chrono::milliseconds(40);
-constexpr std::size_t kBatchLines = 2000;
+// Small, too: the last batch is taken in after the run's last file, while the user waits.
+constexpr std::size_t kBatchLines = 500;
 
 }  // namespace
 
