@@ -237,10 +237,10 @@ void Scroll() {
                           std::to_string(i) + " - Artist - Title.mp3]");
     QCoreApplication::processEvents();
   });
-  std::vector<std::string> batch;
+  LogBatch batch;
   for (int i = 0; i < 2000; ++i)
-    batch.push_back("File is renamed [track" + std::to_string(i) + ".mp3]->[" + std::to_string(i) +
-                    " - Artist - Title.mp3]");
+    batch.Add("File is renamed [track" + std::to_string(i) + ".mp3]->[" + std::to_string(i) +
+              " - Artist - Title.mp3]");
   const double batches = Seconds([&] {
     for (int i = 0; i < kLogLines; i += 2000)
       window.form.AppendLogLines(batch);

@@ -23,19 +23,21 @@ void TMainForm::LogLine(const std::string& line) {
   ui_->ProtoListBox->addItem(LineItem(line));
 }
 
-void TMainForm::AppendLogLines(const std::vector<std::string>& lines) {
+void TMainForm::AppendLogLines(const LogBatch& lines) {
   QListWidget* list = ui_->ProtoListBox;
   const int first = list->count();
   QStringList texts;
-  texts.reserve(static_cast<qsizetype>(lines.size()));
-  for (const std::string& line : lines)
-    texts.append(ScreenText(line));
+  texts.reserve(static_cast<qsizetype>(lines.Size()));
+  for (std::size_t i = 0; i < lines.Size(); ++i)
+    texts.append(ScreenText(lines.Line(i)));
   list->addItems(texts);
   // The bytes are no text the list shows, so no view needs to hear of them.
   const QSignalBlocker quiet(list->model());
-  for (std::size_t i = 0; i < lines.size(); ++i)
+  for (std::size_t i = 0; i < lines.Size(); ++i) {
+    const std::string_view line = lines.Line(i);
     list->item(first + static_cast<int>(i))
-        ->setData(kLineRole, QByteArray::fromStdString(lines[i]));
+        ->setData(kLineRole, QByteArray(line.data(), static_cast<qsizetype>(line.size())));
+  }
 }
 
 LogSink TMainForm::Log() {

@@ -46,7 +46,7 @@ class TMainForm : public QWidget {
   // Appends one Windows-1251 line to the activity log (ProtoListBox).
   void LogLine(const std::string& line);
   // Appends many at once, as a run's batches come: the list takes them in one insertion.
-  void AppendLogLines(const std::vector<std::string>& lines);
+  void AppendLogLines(const LogBatch& lines);
   // A sink that appends to the activity log, for the folder run.
   LogSink Log();
   // The whole activity log, oldest line first, in Windows-1251 (as LogLine took it).

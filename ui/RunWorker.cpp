@@ -23,17 +23,17 @@ class RunWorker::Batcher {
   ~Batcher() { Flush(); }
   LogSink Sink() {
     return [this](const std::string& line) {
-      batch_.push_back(line);
-      if (batch_.size() >= kBatchLines || Clock::now() - last_ >= kBatchInterval)
+      batch_.Add(line);
+      if (batch_.Size() >= kBatchLines || Clock::now() - last_ >= kBatchInterval)
         Flush();
     };
   }
   void Flush() {
     last_ = Clock::now();
-    if (batch_.empty())
+    if (batch_.Empty())
       return;
     emit worker_.lines(batch_);
-    batch_.clear();
+    batch_.Clear();
   }
 
  private:

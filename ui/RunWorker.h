@@ -14,6 +14,7 @@
 #include "engine/RunExecute.h"
 #include "engine/RunPlan.h"
 #include "store/Journal.h"
+#include "ui/LogBatch.h"
 
 namespace corvane {
 
@@ -34,7 +35,6 @@ struct WorkEnd {
   bool CanUndo = false;                // the journal holds a run Undo takes back
 };
 
-using LogBatch = std::vector<std::string>;
 using SharedPlan = std::shared_ptr<const RunPlan>;
 
 // The window's long work off its thread: plans, runs, undoes and the settling of an
