@@ -9,15 +9,20 @@ namespace {
 constexpr off_t kChangeByte = 0;
 constexpr off_t kRunByte = 1;
 
-// One byte's lock of `type`; false when it is not to be had (or `fd` has no lock file).
-bool Lock(int fd, short type, off_t byte, bool wait) {
-  if (fd < 0)
-    return false;
+struct flock OneByte(short type, off_t byte) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = byte;
   lock.l_len = 1;
+  return lock;
+}
+
+// One byte's lock of `type`; false when it is not to be had (or `fd` has no lock file).
+bool Lock(int fd, short type, off_t byte, bool wait) {
+  if (fd < 0)
+    return false;
+  struct flock lock = OneByte(type, byte);
   int result;
   do
     result = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
@@ -48,11 +53,7 @@ void JournalLock::ReleaseRun() {
 bool JournalLock::OtherRunOpen() const {
   if (fd_.Get() < 0)
     return false;
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_start = kRunByte;
-  probe.l_len = 1;
+  struct flock probe = OneByte(F_WRLCK, kRunByte);
   // Only locks of other open file descriptions are reported: this copy's own run is not.
   return ::fcntl(fd_.Get(), F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
 }
