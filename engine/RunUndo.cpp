@@ -242,9 +242,11 @@ std::optional<std::uint64_t> LastUndoableRun(const Journal& journal) {
   return std::nullopt;
 }
 
-UndoSummary UndoRun(Journal& journal, std::uint64_t id, int language, const LogSink& log,
-                    const RunControl& control) {
-  journal.Refresh();  // another copy of the program may have undone some of it meanwhile
+namespace {
+
+// UndoRun on a journal just read again.
+UndoSummary UndoReadRun(Journal& journal, std::uint64_t id, int language, const LogSink& log,
+                        const RunControl& control) {
   const JournalRun* run = Find(journal, id);
   if (!run || run->End == RunEnd::Open)
     throw std::invalid_argument("no finished run " + std::to_string(id) + " in the journal");
@@ -283,13 +285,21 @@ UndoSummary UndoRun(Journal& journal, std::uint64_t id, int language, const LogS
   return summary;
 }
 
+}  // namespace
+
+UndoSummary UndoRun(Journal& journal, std::uint64_t id, int language, const LogSink& log,
+                    const RunControl& control) {
+  journal.Refresh();  // another copy of the program may have undone some of it meanwhile
+  return UndoReadRun(journal, id, language, log, control);
+}
+
 std::optional<UndoSummary> UndoLastRun(Journal& journal, int language, const LogSink& log,
                                        const RunControl& control) {
   journal.Refresh();
   const std::optional<std::uint64_t> id = LastUndoableRun(journal);
   if (!id)
     return std::nullopt;
-  return UndoRun(journal, *id, language, log, control);
+  return UndoReadRun(journal, *id, language, log, control);
 }
 
 RecoverySummary RecoverRuns(Journal& journal, int language, const LogSink& log) {

@@ -126,7 +126,6 @@ class TMainForm : public QWidget {
   void StopWorker() noexcept;
   RunRequest Request() const;
   void BeginWork();
-  void WorkLines(const LogBatch& batch);
   void WorkProgress(qulonglong done, qulonglong planned);
   void WorkEnded(const WorkEnd& end);
   void ShowPreview(const SharedPlan& plan);

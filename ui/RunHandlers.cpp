@@ -14,7 +14,7 @@ void TMainForm::StartWorker() {
   worker_ = std::make_unique<RunWorker>(files_.JournalPath, &stopRun_);
   worker_->moveToThread(&workThread_);
   connect(worker_.get(), &RunWorker::lines, this,
-          [this](const LogBatch& batch) { Guard([&] { WorkLines(batch); }); });
+          [this](const LogBatch& batch) { Guard([&] { AppendLogLines(batch); }); });
   connect(worker_.get(), &RunWorker::progress, this, [this](qulonglong done, qulonglong planned) {
     Guard([&] { WorkProgress(done, planned); });
   });
@@ -85,10 +85,6 @@ void TMainForm::ShowPreview(const SharedPlan& plan) {
     });
   });
   preview->open();
-}
-
-void TMainForm::WorkLines(const LogBatch& batch) {
-  AppendLogLines(batch);
 }
 
 void TMainForm::WorkProgress(qulonglong done, qulonglong planned) {
