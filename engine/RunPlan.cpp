@@ -68,7 +68,8 @@ struct FolderNames {
 
 class Planner {
  public:
-  Planner(const NamingOptions& options, std::size_t threads) : options_(options), pool_(threads) {}
+  Planner(const NamingOptions& options, std::size_t threads)
+      : options_(options), pattern_(options.Pattern), pool_(threads) {}
 
   // The plan, once the files of the folders still listed are planned too.
   RunPlan Take() {
@@ -111,7 +112,7 @@ class Planner {
       plan_.Folders[index].SubtreeEnd = plan_.Folders.size();
     if (stopped_)
       return;  // the run ended below, before this folder's files
-    if (options_.Numbering)
+    if (NumbersFiles(options_, pattern_))
       names = Sorted(std::move(names));
     pendingFiles_ += names.size();
     pending_.push_back({index, std::move(dir), std::move(names)});
@@ -233,7 +234,7 @@ class Planner {
     p.Found = p.Read.Tags.Found;
     try {
       p.Naming = NameFile(names[k].Disk, std::move(p.Read.Tags), folder.Path, k + 1, names.size(),
-                          options_);
+                          options_, pattern_);
     } catch (...) {
       p.Read.Other = std::current_exception();
       return;
@@ -340,6 +341,7 @@ class Planner {
   static constexpr std::size_t kBatchFolders = 64, kBatchFiles = 4096;
 
   const NamingOptions& options_;
+  const NamePattern pattern_;  // parsed once for the run
   ReadPool pool_;
   std::vector<Pending> pending_;
   std::size_t pendingFiles_ = 0;
