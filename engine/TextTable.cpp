@@ -77,7 +77,8 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"имя недопустимо", "name is not allowed"},                            // 59
     {"не удалось открыть", "cannot open"},                                 // 60
     {"сбой чтения: запуск прервётся", "read failure: the run ends here"},  // 61
-    {"оставлен как", "left as"},                                           // 62
+    {"Файлу возвращено имя", "File is given its name back"},               // 62
+    {"оставлен как", "left as"},                                           // 63
 }};
 
 struct Table {
