@@ -239,8 +239,7 @@ NamePattern::NamePattern(std::string_view raw) {
   closePart(false);
 }
 
-void NamePattern::AppendFieldText(std::string& out, Field f, const Texts& texts,
-                                  bool fixCase) {
+void NamePattern::AppendFieldText(std::string& out, Field f, const Texts& texts, bool fixCase) {
   static const TagInfo kNone;
   const TagInfo& tags = texts.Tags ? *texts.Tags : kNone;
   std::string store;

@@ -108,8 +108,11 @@ TEST(NamePattern, NumberIsPaddedAsNumberedNamesAre) {
     std::string number;
     std::size_t count;
     std::string expected;
-  } rows[] = {{"7", 150, "007 T.mp3"}, {"7", 9, "07 T.mp3"}, {"12", 5, "12 T.mp3"},
-              {"123", 5, "123 T.mp3"}, {"", 1, "00 T.mp3"}};
+  } rows[] = {{"7", 150, "007 T.mp3"},
+              {"7", 9, "07 T.mp3"},
+              {"12", 5, "12 T.mp3"},
+              {"123", 5, "123 T.mp3"},
+              {"", 1, "00 T.mp3"}};
   for (const auto& r : rows)
     EXPECT_EQ(Name("%n %t", Tags("T", ""), false, r.number, r.count), r.expected) << r.number;
 }
@@ -128,8 +131,8 @@ TEST(NamePattern, LongNamesAreCutAtACharacterBoundary) {
     std::string expected;  // without ".mp3"
   } rows[] = {
       {repeat("a", 300), repeat("a", 251)},
-      {repeat("я", 200), repeat("я", 125)},      // 250 bytes: the 126th would end at 252
-      {repeat("東", 100), repeat("東", 83)},     // 249 bytes
+      {repeat("я", 200), repeat("я", 125)},         // 250 bytes: the 126th would end at 252
+      {repeat("東", 100), repeat("東", 83)},        // 249 bytes
       {repeat("a", 250) + " b", repeat("a", 250)},  // the cut leaves a space at the end
       {"x" + repeat("😀", 70), "x" + repeat("😀", 62)},
   };
@@ -173,8 +176,7 @@ TEST(NamePattern, NameFileUsesThePatternAndItsSkipRules) {
   EXPECT_EQ(named.NewDisk, "03. Song.mp3");
 
   o.Pattern = "[%b]";
-  EXPECT_EQ(NameFile("a.mp3", {true, tags}, "/m/", 1, 1, o).What,
-            FileNaming::Kind::NothingToName);
+  EXPECT_EQ(NameFile("a.mp3", {true, tags}, "/m/", 1, 1, o).What, FileNaming::Kind::NothingToName);
   o.Pattern = "%t";
   EXPECT_EQ(NameFile("a.mp3", {true, Tags("", "")}, "/m/", 1, 1, o).What,
             FileNaming::Kind::NothingToName);
