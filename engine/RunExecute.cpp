@@ -100,6 +100,7 @@ class Executor {
   void RunFolder(std::size_t i, const PlannedFolder* parent, int parentFd) {
     const PlannedFolder& folder = plan_.Folders[i];
     const Descriptor fd = OpenFolder(folder, parent, parentFd);
+    platform::DeviceRenames& renames = renames_.Of(folder.Id.Device);
     Log(corvane::Text(language_, TxtFolderStarted) + " [" + folder.Text + "]");
     for (std::size_t j = i + 1; j < folder.SubtreeEnd && !summary_.Stopped;
          j = plan_.Folders[j].SubtreeEnd)
@@ -109,14 +110,14 @@ class Executor {
         summary_.Stopped = true;
         return;
       }
-      RunFile(fd.Get(), file);
+      RunFile(fd.Get(), file, renames);
       ++summary_.Done;
       if (control_.Progress)
         control_.Progress(summary_.Done, plan_.FileCount);
     }
   }
 
-  void RunFile(int dirFd, const PlannedFile& file) {
+  void RunFile(int dirFd, const PlannedFile& file, platform::DeviceRenames& renames) {
     const std::string name(file.Text());
     switch (file.Outcome()) {
       case PlannedOutcome::CannotOpen:
@@ -136,8 +137,9 @@ class Executor {
     }
     const bool pair = IsPair(file);
     const std::string to(file.NewDiskName());
-    const bool renamed = dirFd >= 0 && IsAllowedNewName(to) &&
-                         platform::RenameInFolderAt(dirFd, std::string(file.DiskName()), to);
+    const bool renamed =
+        dirFd >= 0 && IsAllowedNewName(to) &&
+        platform::RenameInFolderAt(dirFd, std::string(file.DiskName()), to, renames);
     if (pair) {
       if (!renamed)
         failedPairs_.push_back(pairsTried_);
@@ -158,6 +160,7 @@ class Executor {
   std::size_t pairsTried_ = 0;
   std::vector<std::size_t> failedPairs_;
   bool ended_ = false;
+  platform::RenameMemory renames_;
 };
 
 }  // namespace
