@@ -10,6 +10,7 @@
 #include "engine/NewName.h"
 #include "engine/OpenFolder.h"
 #include "engine/TextTable.h"
+#include "platform/CodePage.h"
 #include "platform/Descriptor.h"
 #include "platform/Rename.h"
 
@@ -74,6 +75,10 @@ class Executor {
   Executor& operator=(const Executor&) = delete;
 
   RunSummary Run() {
+    if (plan_.Stopped) {  // a plan cut short is not the run the user asked for
+      summary_.Stopped = true;
+      return summary_;
+    }
     if (journal_)
       summary_.RunId = journal_->Begin(JournalOf(plan_));
     for (std::size_t i = 0; i < plan_.Folders.size() && !summary_.Stopped;
@@ -102,6 +107,8 @@ class Executor {
     const Descriptor fd = OpenFolder(folder, parent, parentFd);
     platform::DeviceRenames& renames = renames_.Of(folder.Id.Device);
     Log(corvane::Text(language_, TxtFolderStarted) + " [" + folder.Text + "]");
+    if (fd.Get() >= 0)
+      PutBack(fd.Get(), folder);
     for (std::size_t j = i + 1; j < folder.SubtreeEnd && !summary_.Stopped;
          j = plan_.Folders[j].SubtreeEnd)
       RunFolder(j, &folder, fd.Get());
@@ -114,6 +121,17 @@ class Executor {
       ++summary_.Done;
       if (control_.Progress)
         control_.Progress(summary_.Done, plan_.FileCount);
+    }
+  }
+
+  // Files an earlier run left under a temporary name get their own names back before the
+  // folder's files are renamed.
+  void PutBack(int dirFd, const PlannedFolder& folder) const {
+    for (const std::string& temp : folder.Leftovers) {
+      const std::string own = platform::PutBackLeftover(dirFd, temp);
+      if (own != temp)
+        Log(Text(TxtPutBack) + " [" + platform::Utf8ToCp1251(temp) + "]->[" +
+            platform::Utf8ToCp1251(own) + "]");
     }
   }
 

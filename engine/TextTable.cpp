@@ -77,6 +77,7 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"имя недопустимо", "name is not allowed"},                            // 59
     {"не удалось открыть", "cannot open"},                                 // 60
     {"сбой чтения: запуск прервётся", "read failure: the run ends here"},  // 61
+    {"Файлу возвращено имя", "File is given its name back"},               // 62
 }};
 
 struct Table {

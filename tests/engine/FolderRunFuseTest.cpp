@@ -37,10 +37,12 @@ TEST(ProcessFolderOnDisk, AFileLeftUnderATemporaryNameIsPutBackAndProcessed) {
     WriteFile(folder + "song.mp3", V1File("Song"));
     RenameCutShort(folder, "song.mp3", "Song.mp3");
     ASSERT_EQ(Names(folder).size(), 1u);
-    ASSERT_NE(*Names(folder).begin(), "song.mp3");
-    EXPECT_EQ(
-        RunFolder(folder, PlainOptions(), false, selection),
-        (Lines{"Process directory [" + folder + "]", "File is renamed [song.mp3]->[Song.mp3]"}));
+    const std::string temp = *Names(folder).begin();
+    ASSERT_NE(temp, "song.mp3");
+    EXPECT_EQ(RunFolder(folder, PlainOptions(), false, selection),
+              (Lines{"Process directory [" + folder + "]",
+                     "File is given its name back [" + temp + "]->[song.mp3]",
+                     "File is renamed [song.mp3]->[Song.mp3]"}));
     EXPECT_EQ(Names(folder), std::set<std::string>{"Song.mp3"});
     EXPECT_EQ(ReadFile(folder + "Song.mp3"), V1File("Song"));
     fs::remove(folder + "Song.mp3");
