@@ -78,6 +78,7 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"не удалось открыть", "cannot open"},                                 // 60
     {"сбой чтения: запуск прервётся", "read failure: the run ends here"},  // 61
     {"Файлу возвращено имя", "File is given its name back"},               // 62
+    {"оставлен как", "left as"},                                           // 63
 }};
 
 struct Table {
