@@ -55,10 +55,18 @@ enum TextId : int {
   TxtPreviewCounts = 50,  // %1 files, %2 to rename, %3 not as planned
   TxtClose = 51,
   TxtOutcomeFirst = 52,  // one text per planned outcome, in the order of PlannedOutcome
+  // The command line.
+  TxtCliHelp = 62,
+  TxtCliUnknownOption = 63,  // %1 the option
+  TxtCliUnexpected = 64,     // %1 the argument
+  TxtCliNoFolder = 65,
+  TxtCliSeeHelp = 66,
+  TxtCliNotAFolder = 67,  // %1 the path
+  TxtCliNothingToUndo = 68,
 };
 
 inline constexpr int kOutcomeTexts = 10;
-inline constexpr int kTextCount = 62;
+inline constexpr int kTextCount = 69;
 
 // The text of `id` in Windows-1251; language 1 is English, any other value Russian.
 const std::string& Text(int language, TextId id);
