@@ -132,9 +132,11 @@ class Session {
       const PlannedFolder& planned = plan.Folders[f];
       const std::string where = planned.Path.substr(std::min(folder.size(), planned.Path.size()));
       for (const PlannedFile& file : planned.Files) {
-        const auto outcome = static_cast<TextId>(TxtOutcomeFirst + static_cast<int>(file.Outcome()));
-        Print(stdout, Text(outcome) + '\t' + platform::ValidUtf8(where + std::string(file.DiskName())) +
-                          '\t' + platform::ValidUtf8(file.NewDiskName()));
+        const auto outcome =
+            static_cast<TextId>(TxtOutcomeFirst + static_cast<int>(file.Outcome()));
+        Print(stdout, Text(outcome) + '\t' +
+                          platform::ValidUtf8(where + std::string(file.DiskName())) + '\t' +
+                          platform::ValidUtf8(file.NewDiskName()));
       }
     }
     const std::size_t renamed = plan.Count(PlannedOutcome::Renamed);
@@ -145,9 +147,12 @@ class Session {
 
   int Run(const std::string& folder, bool recursive) {
     return Journaled([&](store::Journal& journal) {
-      const RunPlan plan = PlanRun(folder, recursive, nullptr, options_);
-      const RunSummary summary =
-          ExecuteRun(plan, options_.Language, Sink(), &journal, Control());
+      PlanControl planning;
+      planning.Stop = &stopRequested;
+      const RunPlan plan = PlanRun(folder, recursive, nullptr, options_, planning);
+      if (plan.Stopped)
+        return kExitFailure;
+      const RunSummary summary = ExecuteRun(plan, options_.Language, Sink(), &journal, Control());
       return Status(summary.Failed, summary.Stopped);
     });
   }
@@ -210,8 +215,8 @@ class Session {
   void SaveLog() {
     if (lines_.empty())
       return;
-    std::vector<std::string> log = store::LoadLogFile(files_.LogPath).value_or(
-        std::vector<std::string>{});
+    std::vector<std::string> log =
+        store::LoadLogFile(files_.LogPath).value_or(std::vector<std::string>{});
     log.insert(log.end(), lines_.begin(), lines_.end());
     store::TrimLog(log);
     store::SaveLogFile(files_.LogPath, log);  // a log that cannot be saved is let go

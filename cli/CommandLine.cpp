@@ -93,9 +93,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return command;
   const bool takesFolder = command.Work == Mode::Preview || command.Work == Mode::Run;
   if (!modeGiven) {
-    fail(Usage::Unexpected, command.Recursive ? (*command.Recursive ? "--recursive"
-                                                                    : "--no-recursive")
-                                              : "");
+    fail(Usage::Unexpected,
+         command.Recursive ? (*command.Recursive ? "--recursive" : "--no-recursive") : "");
   } else if (command.Recursive && !takesFolder) {
     fail(Usage::Unexpected, *command.Recursive ? "--recursive" : "--no-recursive");
   } else if (takesFolder && operands.empty()) {

@@ -50,7 +50,7 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"Сбой при поиске", "Error in search"},                                         // 33
     {"&порядок просмотра тэгов", "tag &viewing order"},                             // 34
     {"- &брать из тэгов", " - get fro&m tags"},                                     // 35
-    {"читать ID3v2.4 и v2.2", "read ID3v2.4 and v2.2"},                             // 36
+    {"читать теги ID3v2 целиком (2.2-2.4)", "read whole ID3v2 tags (2.2-2.4)"},     // 36
     {"Отмена в каталоге", "Undo in directory"},                                     // 37
     {"Переименование отменено", "Rename is undone"},                                // 38
     {"Не удалось отменить", "Cannot undo"},                                         // 39
@@ -77,6 +77,8 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"имя недопустимо", "name is not allowed"},                            // 59
     {"не удалось открыть", "cannot open"},                                 // 60
     {"сбой чтения: запуск прервётся", "read failure: the run ends here"},  // 61
+    {"Файлу возвращено имя", "File is given its name back"},               // 62
+    {"оставлен как", "left as"},                                           // 63
     {"Использование:\n"
      "  corvane [КАТАЛОГ]         открыть окно в КАТАЛОГЕ\n"
      "  corvane --preview [--recursive|--no-recursive] КАТАЛОГ\n"
@@ -105,13 +107,13 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
      "the window's box says. The naming options come from the window's settings file, which is\n"
      "never changed.\n"
      "Exit status: 0 done, 1 some file could not be renamed, 2 a failure ended the work or bad\n"
-     "usage."},                                          // 62
-    {"неизвестный параметр: %1", "unknown option: %1"},  // 63
-    {"лишний аргумент: %1", "unexpected argument: %1"},  // 64
-    {"не указан каталог", "no folder given"},            // 65
-    {"Справка: corvane --help", "Try: corvane --help"},  // 66
-    {"не каталог: %1", "not a folder: %1"},              // 67
-    {"Нечего отменять", "Nothing to undo"},              // 68
+     "usage."},                                          // 64
+    {"неизвестный параметр: %1", "unknown option: %1"},  // 65
+    {"лишний аргумент: %1", "unexpected argument: %1"},  // 66
+    {"не указан каталог", "no folder given"},            // 67
+    {"Справка: corvane --help", "Try: corvane --help"},  // 68
+    {"не каталог: %1", "not a folder: %1"},              // 69
+    {"Нечего отменять", "Nothing to undo"},              // 70
 }};
 
 struct Table {

@@ -269,7 +269,8 @@ TEST(Program, StatusTellsAFailedRenameFromAFailureThatEndsTheRun) {
 
   const Outcome ended = program.Run({"--run", "broken"});
   EXPECT_EQ(ended.status, 2) << ended.out;
-  EXPECT_EQ(ended.err, "corvane: I/O error 131.\n" + fs::canonical(broken / "b.mp3").string() + "\n");
+  EXPECT_EQ(ended.err,
+            "corvane: I/O error 131.\n" + fs::canonical(broken / "b.mp3").string() + "\n");
   EXPECT_EQ(Names(broken), (std::set<std::string>{"01 - First.mp3", "b.mp3", "c.mp3"}));
   const std::string log = Slurp(program.Path("corvane.log"));
   EXPECT_NE(log.find("File is renamed [a.mp3]->[01 - First.mp3]\r\n"), std::string::npos) << log;

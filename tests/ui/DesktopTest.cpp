@@ -42,12 +42,14 @@ void DesktopTest::commandLineReadsSettingsAsTheWindow_data() {
   QTest::addColumn<QByteArray>("file");
   QTest::newRow("every flag set") << QByteArray(
       "/\r\n/\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n");
-  QTest::newRow("every flag clear") << QByteArray(
-      "/\r\n/\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
+  QTest::newRow("every flag clear")
+      << QByteArray("/\r\n/\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
   QTest::newRow("odd values") << QByteArray(
       "/\r\n/\r\n10\r\n01\r\n\r\n1x\r\n \r\n1\r\n7\r\n1\r\n$1\r\n11\r\n");
-  QTest::newRow("tag index past the items") << QByteArray("/\r\n/\r\n1\r\n0\r\n0\r\n0\r\n1\r\n0\r\n1\r\n0\r\n5\r\n");
-  QTest::newRow("tag index below them") << QByteArray("/\r\n/\r\n1\r\n0\r\n0\r\n0\r\n1\r\n0\r\n1\r\n0\r\n-1\r\n");
+  QTest::newRow("tag index past the items")
+      << QByteArray("/\r\n/\r\n1\r\n0\r\n0\r\n0\r\n1\r\n0\r\n1\r\n0\r\n5\r\n");
+  QTest::newRow("tag index below them")
+      << QByteArray("/\r\n/\r\n1\r\n0\r\n0\r\n0\r\n1\r\n0\r\n1\r\n0\r\n-1\r\n");
   QTest::newRow("three lines") << QByteArray("/\r\n/\r\n0\r\n");
   QTest::newRow("CR alone, Ctrl-Z ends the file") << QByteArray("/\r/\r0\r1\r1\r1\x1a\r1\r");
 }
@@ -61,9 +63,8 @@ void DesktopTest::commandLineReadsSettingsAsTheWindow() {
   const QString path = SideFile(form, ".ini");
   WriteBytes(path, file);
   QVERIFY(Start(form));
-  const auto lines =
-      corvane::store::ReadSettingsFile(QFile::encodeName(path).toStdString(),
-                                       corvane::store::kAllSettingsLines);
+  const auto lines = corvane::store::ReadSettingsFile(QFile::encodeName(path).toStdString(),
+                                                      corvane::store::kAllSettingsLines);
   QVERIFY(lines);
   const corvane::StoredRun stored = corvane::StoredRunOf(*lines);
   QVERIFY(stored.Options == form.Options());
