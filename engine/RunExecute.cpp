@@ -130,6 +130,7 @@ class Executor {
   void RunFolder(std::size_t i, const PlannedFolder* parent, int parentFd) {
     const PlannedFolder& folder = plan_.Folders[i];
     const Descriptor fd = OpenFolder(folder, parent, parentFd);
+    platform::DeviceRenames& renames = renames_.Of(folder.Id.Device);
     Log(corvane::Text(language_, TxtFolderStarted) + " [" + folder.Text + "]");
     if (fd.Get() >= 0)
       PutBack(fd.Get(), folder);
@@ -141,7 +142,7 @@ class Executor {
         summary_.Stopped = true;
         return;
       }
-      RunFile(fd.Get(), folder, file);
+      RunFile(fd.Get(), folder, file, renames);
       ++summary_.Done;
       if (control_.Progress)
         control_.Progress(summary_.Done, plan_.FileCount);
@@ -159,7 +160,8 @@ class Executor {
     }
   }
 
-  void RunFile(int dirFd, const PlannedFolder& folder, const PlannedFile& file) {
+  void RunFile(int dirFd, const PlannedFolder& folder, const PlannedFile& file,
+               platform::DeviceRenames& renames) {
     const std::string name(file.Text());
     switch (file.Outcome()) {
       case PlannedOutcome::CannotOpen:
@@ -183,7 +185,7 @@ class Executor {
     if (dirFd >= 0 && IsAllowedNewName(to))
       result = platform::RenameInFolderAt(
           dirFd, std::string(file.DiskName()), to,
-          control_.Renames ? *control_.Renames : platform::SystemRenameCalls());
+          control_.Renames ? *control_.Renames : platform::SystemRenameCalls(), &renames);
     const bool renamed = static_cast<bool>(result);
     if (pair) {
       if (!renamed)
@@ -216,6 +218,7 @@ class Executor {
   };
   std::vector<LeftOver> leftOver_;
   bool ended_ = false;
+  platform::RenameMemory renames_;
 };
 
 }  // namespace
