@@ -17,6 +17,8 @@ struct NamingOptions {
   bool ReadId3v24And22 = false;  // off: an ID3v2 header of version 4 or 2 counts as no tag
   // The name pattern (UTF-8); empty: the names of the check boxes above. See NamePattern.h.
   std::string Pattern;
+
+  bool operator==(const NamingOptions&) const = default;
 };
 
 }  // namespace corvane
