@@ -139,6 +139,7 @@ class Executor {
   void RunFolder(std::size_t i, const PlannedFolder* parent, int parentFd) {
     const PlannedFolder& folder = plan_.Folders[i];
     const Descriptor fd = OpenFolder(folder, parent, parentFd);
+    platform::DeviceRenames& renames = renames_.Of(folder.Id.Device);
     Log(corvane::Text(language_, TxtFolderStarted) + " [" + folder.Text + "]");
     if (fd.Get() >= 0)
       PutBack(fd.Get(), folder);
@@ -150,7 +151,7 @@ class Executor {
         summary_.Stopped = true;
         return;
       }
-      RunFile(fd.Get(), folder, file);
+      RunFile(fd.Get(), folder, file, renames);
       ++summary_.Done;
       if (control_.Progress)
         control_.Progress(summary_.Done, plan_.FileCount);
@@ -168,7 +169,8 @@ class Executor {
     }
   }
 
-  void RunFile(int dirFd, const PlannedFolder& folder, const PlannedFile& file) {
+  void RunFile(int dirFd, const PlannedFolder& folder, const PlannedFile& file,
+               platform::DeviceRenames& renames) {
     const std::string name(file.Text());
     switch (file.Outcome()) {
       case PlannedOutcome::CannotOpen:
@@ -191,7 +193,8 @@ class Executor {
     platform::RenameResult result{EBADF, {}, {}};
     if (dirFd >= 0 && IsAllowedNewName(to) && IsPlannedFile(dirFd, from, file))
       result = platform::RenameInFolderAt(
-          dirFd, from, to, control_.Renames ? *control_.Renames : platform::SystemRenameCalls());
+          dirFd, from, to, control_.Renames ? *control_.Renames : platform::SystemRenameCalls(),
+          &renames);
     const bool renamed = static_cast<bool>(result);
     if (pair) {
       if (!renamed)
@@ -224,6 +227,7 @@ class Executor {
   };
   std::vector<LeftOver> leftOver_;
   bool ended_ = false;
+  platform::RenameMemory renames_;
 };
 
 }  // namespace
