@@ -2,10 +2,16 @@
 
 #include <array>
 
+#include "engine/RunPlan.h"
 #include "platform/CodePage.h"
 
 namespace corvane {
 namespace {
+
+// One text per planned outcome, each inside the table: a new outcome needs its text here.
+static_assert(kOutcomeTexts == kOutcomeCount);
+static_assert(kOutcomeCount == static_cast<std::size_t>(PlannedOutcome::ReadFailure) + 1);
+static_assert(TxtOutcomeFirst + kOutcomeTexts <= kTextCount);
 
 struct Entry {
   const char* russian;
