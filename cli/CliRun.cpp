@@ -130,7 +130,8 @@ class Session {
     const RunPlan plan = PlanRun(folder, recursive, nullptr, options_);
     for (const std::size_t f : FileOrder(plan)) {
       const PlannedFolder& planned = plan.Folders[f];
-      const std::string where = planned.Path.substr(std::min(folder.size(), planned.Path.size()));
+      const std::string path = FolderPath(plan, f);
+      const std::string where = path.substr(std::min(folder.size(), path.size()));
       for (const PlannedFile& file : planned.Files) {
         const auto outcome =
             static_cast<TextId>(TxtOutcomeFirst + static_cast<int>(file.Outcome()));

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/FileNaming.h"
+#include "engine/FolderChain.h"
 #include "engine/Mp3Name.h"
 #include "engine/NewName.h"
 #include "engine/OpenFolder.h"
@@ -35,7 +36,7 @@ store::JournalWriter JournalOf(const RunPlan& plan) {
       if (!IsPair(file))
         continue;
       if (!std::exchange(named, true))
-        run.Folder(folder.Path);
+        run.Folder(FolderPath(plan, i));
       run.Pair(file.DiskName(), file.NewDiskName(), file.CaseOnly());
     }
   }
@@ -44,12 +45,10 @@ store::JournalWriter JournalOf(const RunPlan& plan) {
 
 // Opens a planned folder again: below its parent's descriptor when it has one, so a deep
 // tree needs no long path. -1 when it is gone or is no longer the folder planned.
-Descriptor OpenFolder(const PlannedFolder& folder, const PlannedFolder* parent, int parentFd) {
-  Descriptor fd =
-      parent && parentFd >= 0
-          ? Descriptor(::openat(parentFd, folder.Path.substr(parent->Path.size()).c_str(),
-                                O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-          : OpenFolderPath(folder.Path);
+Descriptor OpenFolder(const PlannedFolder& folder, int parentFd) {
+  Descriptor fd = folder.Parent == kNoFolder ? OpenFolderPath(folder.Name)
+                  : parentFd >= 0            ? OpenFolderAt(parentFd, folder.Name)
+                                             : Descriptor();
   struct stat st {};
   if (fd.Get() >= 0 && (::fstat(fd.Get(), &st) != 0 || st.st_dev != folder.Id.Device ||
                         st.st_ino != folder.Id.Inode))
@@ -91,9 +90,7 @@ class Executor {
     }
     if (journal_)
       summary_.RunId = journal_->Begin(JournalOf(plan_));
-    for (std::size_t i = 0; i < plan_.Folders.size() && !summary_.Stopped;
-         i = plan_.Folders[i].SubtreeEnd)
-      RunFolder(i, nullptr, -1);
+    Walk();
     if (plan_.Failure && !summary_.Stopped) {
       End(store::RunEnd::Failed);
       throw RunFailure(plan_.Failure->Message, plan_.Failure->Path);
@@ -121,10 +118,10 @@ class Executor {
     if (leftOver_.empty())
       return;
     store::JournalWriter run;
-    const PlannedFolder* named = nullptr;
+    std::size_t named = kNoFolder;
     for (const LeftOver& file : leftOver_) {
       if (std::exchange(named, file.Folder) != file.Folder)
-        run.Folder(file.Folder->Path);
+        run.Folder(FolderPath(plan_, file.Folder));
       run.Pair(file.Old, file.LeftAs, false);
     }
     const std::size_t count = leftOver_.size();
@@ -136,22 +133,57 @@ class Executor {
     }
   }
 
-  void RunFolder(std::size_t i, const PlannedFolder* parent, int parentFd) {
+  // Folders start in the plan's order, each opened below its parent; a folder's files are
+  // done once the walk leaves the folders below it. No recursion, and the open folders are
+  // the chain's few, however deep the tree.
+  void Walk() {
+    const std::vector<PlannedFolder>& folders = plan_.Folders;
+    std::vector<std::size_t> open;         // the folders walked into, one for one with chain_
+    std::vector<std::size_t> textLengths;  // of text_, before each of them
+    for (std::size_t i = 0; i <= folders.size(); ++i) {
+      while (!open.empty() && (i == folders.size() || i >= folders[open.back()].SubtreeEnd)) {
+        RunFiles(open.back());
+        if (summary_.Stopped)
+          return;
+        open.pop_back();
+        chain_.Pop();
+        text_.resize(textLengths.back());
+        textLengths.pop_back();
+      }
+      if (i == folders.size())
+        break;
+      const PlannedFolder& folder = folders[i];
+      if (folder.Parent == kNoFolder) {
+        chain_ = FolderChain();  // a plan with more than one top folder starts each afresh
+        open.clear();
+        textLengths.clear();
+        text_.clear();
+      }
+      Descriptor fd = OpenFolder(folder, folder.Parent == kNoFolder ? -1 : chain_.Fd());
+      textLengths.push_back(text_.size());
+      text_ += platform::Utf8ToCp1251(folder.Name);
+      if (folder.Parent != kNoFolder)
+        text_ += '/';
+      Log(corvane::Text(language_, TxtFolderStarted) + " [" + text_ + "]");
+      if (fd.Get() >= 0)
+        PutBack(fd.Get(), folder);
+      chain_.Push(folder.Name, folder.Id, std::move(fd));
+      open.push_back(i);
+    }
+  }
+
+  void RunFiles(std::size_t i) {
     const PlannedFolder& folder = plan_.Folders[i];
-    const Descriptor fd = OpenFolder(folder, parent, parentFd);
+    if (folder.Files.empty())
+      return;
+    const int fd = chain_.Fd();
     platform::DeviceRenames& renames = renames_.Of(folder.Id.Device);
-    Log(corvane::Text(language_, TxtFolderStarted) + " [" + folder.Text + "]");
-    if (fd.Get() >= 0)
-      PutBack(fd.Get(), folder);
-    for (std::size_t j = i + 1; j < folder.SubtreeEnd && !summary_.Stopped;
-         j = plan_.Folders[j].SubtreeEnd)
-      RunFolder(j, &folder, fd.Get());
     for (const PlannedFile& file : folder.Files) {
       if (summary_.Stopped || (control_.Stop && control_.Stop->load())) {
         summary_.Stopped = true;
         return;
       }
-      RunFile(fd.Get(), folder, file, renames);
+      RunFile(fd, i, file, renames);
       ++summary_.Done;
       if (control_.Progress)
         control_.Progress(summary_.Done, plan_.FileCount);
@@ -169,7 +201,7 @@ class Executor {
     }
   }
 
-  void RunFile(int dirFd, const PlannedFolder& folder, const PlannedFile& file,
+  void RunFile(int dirFd, std::size_t folder, const PlannedFile& file,
                platform::DeviceRenames& renames) {
     const std::string name(file.Text());
     switch (file.Outcome()) {
@@ -207,7 +239,7 @@ class Executor {
                        (renamed ? "]->[" : "]>[") + std::string(file.NewName()) + "]";
     if (!result.LeftAs.empty()) {
       line += " " + Text(TxtLeftAs) + " [" + LogText(result.LeftAs) + "]";
-      leftOver_.push_back({&folder, std::string(file.DiskName()), std::move(result.LeftAs)});
+      leftOver_.push_back({folder, std::string(file.DiskName()), std::move(result.LeftAs)});
     }
     Log(std::move(line));
   }
@@ -222,12 +254,14 @@ class Executor {
   std::vector<std::size_t> failedPairs_;
   // Files that could go neither to their new name nor back, and the name each was left under.
   struct LeftOver {
-    const PlannedFolder* Folder;
+    std::size_t Folder;
     std::string Old, LeftAs;
   };
   std::vector<LeftOver> leftOver_;
   bool ended_ = false;
   platform::RenameMemory renames_;
+  FolderChain chain_;
+  std::string text_;  // the folder in hand as the log shows it
 };
 
 }  // namespace

@@ -37,7 +37,7 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
     case kSortRole:
       switch (index.column()) {
         case FolderColumn:
-          return ScreenText(folder.Text);
+          return ScreenText(FolderText(*plan_, folderIndex));
         case OldNameColumn:
           return ScreenText(file.Text());
         case NewNameColumn:
