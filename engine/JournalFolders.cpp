@@ -74,9 +74,9 @@ int JournalFolders::Open(std::size_t folder) {
     if (entry.Parent == store::kNoFolder) {
       fd = OpenFolderPath(entry.Path);
     } else {
-      const int parentFd = levels_.empty() ? -1
+      const int parentFd = levels_.empty()                ? -1
                            : levels_.back().Fd.Get() >= 0 ? levels_.back().Fd.Get()
-                                                           : Reopen(levels_.size() - 1);
+                                                          : Reopen(levels_.size() - 1);
       if (parentFd >= 0)
         fd = OpenBelow(parentFd, entry.Path);
     }
