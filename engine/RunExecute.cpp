@@ -1,5 +1,6 @@
 #include "engine/RunExecute.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -11,7 +12,9 @@
 #include "engine/NewName.h"
 #include "engine/OpenFolder.h"
 #include "engine/TextTable.h"
+#include "platform/CodePage.h"
 #include "platform/Descriptor.h"
+#include "platform/File.h"
 #include "platform/Rename.h"
 
 namespace corvane {
@@ -24,12 +27,10 @@ bool IsPair(const PlannedFile& file) {
   return TriesRename(file.Outcome()) && file.NewDiskName() != file.DiskName();
 }
 
-// The file's identity as the plan found it.
-store::FileIdentity IdentityOf(const PlannedFolder& folder, const PlannedFile& file) {
-  struct stat st {};
-  if (::lstat((folder.Path + std::string(file.DiskName())).c_str(), &st) != 0)
-    return {};
-  return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+// The file's identity as the plan opened it; unknown when it was not opened.
+store::FileIdentity IdentityOf(const PlannedFile& file) {
+  const platform::NodeId id = file.Id();
+  return {std::uint64_t(id.Device), std::uint64_t(id.Inode)};
 }
 
 // The plan's folder that holds each one: the nearest before it whose subtree takes it in.
@@ -80,7 +81,7 @@ store::JournalWriter JournalOf(const RunPlan& plan) {
     }
     for (const PlannedFile& file : folder.Files) {
       if (IsPair(file))
-        run.Pair(file.DiskName(), file.NewDiskName(), file.CaseOnly(), IdentityOf(folder, file));
+        run.Pair(file.DiskName(), file.NewDiskName(), file.CaseOnly(), IdentityOf(file));
     }
   }
   return run;
@@ -99,6 +100,14 @@ Descriptor OpenFolder(const PlannedFolder& folder, const PlannedFolder* parent, 
                         st.st_ino != folder.Id.Inode))
     return Descriptor();
   return fd;
+}
+
+// Whether `name` still is the file the plan read: another file put in its place since, its
+// content rewritten, or a folder or a link there is not renamed under the planned new name.
+bool IsPlannedFile(int dirFd, const std::string& name, const PlannedFile& file) {
+  struct stat st {};
+  return file.Id().Known() && ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(st.st_mode) && platform::StampOf(st) == file.Stamp();
 }
 
 class Executor {
@@ -121,6 +130,10 @@ class Executor {
   Executor& operator=(const Executor&) = delete;
 
   RunSummary Run() {
+    if (plan_.Stopped) {  // a plan cut short is not the run the user asked for
+      summary_.Stopped = true;
+      return summary_;
+    }
     if (journal_)
       summary_.RunId = journal_->Begin(JournalOf(plan_));
     for (std::size_t i = 0; i < plan_.Folders.size() && !summary_.Stopped;
@@ -140,14 +153,41 @@ class Executor {
 
   void End(store::RunEnd how) {
     ended_ = true;
-    if (journal_ && summary_.RunId)
+    if (journal_ && summary_.RunId) {
       journal_->End(summary_.RunId, how, pairsTried_, std::move(failedPairs_));
+      JournalLeftOver();
+    }
+  }
+
+  // Files left under a numbered name are recorded as a run of their own that renamed them
+  // there, so Undo takes them back to their old names and no start settles them again.
+  // Recorded after the run's end, so the run is never open without its lock.
+  void JournalLeftOver() {
+    if (leftOver_.empty())
+      return;
+    store::JournalWriter run;
+    const PlannedFolder* named = nullptr;
+    for (const LeftOver& file : leftOver_) {
+      if (std::exchange(named, file.Folder) != file.Folder)
+        run.Folder(file.Folder->Path);
+      run.Pair(file.Old, file.LeftAs, false);
+    }
+    const std::size_t count = leftOver_.size();
+    leftOver_.clear();
+    try {
+      journal_->End(journal_->Begin(std::move(run)), store::RunEnd::Finished, count, {});
+    } catch (const platform::IoError&) {
+      // The log line still says where each file is.
+    }
   }
 
   void RunFolder(std::size_t i, const PlannedFolder* parent, int parentFd) {
     const PlannedFolder& folder = plan_.Folders[i];
     const Descriptor fd = OpenFolder(folder, parent, parentFd);
+    platform::DeviceRenames& renames = renames_.Of(folder.Id.Device);
     Log(corvane::Text(language_, TxtFolderStarted) + " [" + folder.Text + "]");
+    if (fd.Get() >= 0)
+      PutBack(fd.Get(), folder);
     for (std::size_t j = i + 1; j < folder.SubtreeEnd && !summary_.Stopped;
          j = plan_.Folders[j].SubtreeEnd)
       RunFolder(j, &folder, fd.Get());
@@ -156,14 +196,26 @@ class Executor {
         summary_.Stopped = true;
         return;
       }
-      RunFile(fd.Get(), file);
+      RunFile(fd.Get(), folder, file, renames);
       ++summary_.Done;
       if (control_.Progress)
         control_.Progress(summary_.Done, plan_.FileCount);
     }
   }
 
-  void RunFile(int dirFd, const PlannedFile& file) {
+  // Files an earlier run left under a temporary name get their own names back before the
+  // folder's files are renamed.
+  void PutBack(int dirFd, const PlannedFolder& folder) const {
+    for (const std::string& temp : folder.Leftovers) {
+      const std::string own = platform::PutBackLeftover(dirFd, temp);
+      if (own != temp)
+        Log(Text(TxtPutBack) + " [" + platform::Utf8ToCp1251(temp) + "]->[" +
+            platform::Utf8ToCp1251(own) + "]");
+    }
+  }
+
+  void RunFile(int dirFd, const PlannedFolder& folder, const PlannedFile& file,
+               platform::DeviceRenames& renames) {
     const std::string name(file.Text());
     switch (file.Outcome()) {
       case PlannedOutcome::CannotOpen:
@@ -182,9 +234,13 @@ class Executor {
         break;
     }
     const bool pair = IsPair(file);
-    const std::string to(file.NewDiskName());
-    const bool renamed = dirFd >= 0 && IsAllowedNewName(to) &&
-                         platform::RenameInFolderAt(dirFd, std::string(file.DiskName()), to);
+    const std::string from(file.DiskName()), to(file.NewDiskName());
+    platform::RenameResult result{EBADF, {}, {}};
+    if (dirFd >= 0 && IsAllowedNewName(to) && IsPlannedFile(dirFd, from, file))
+      result = platform::RenameInFolderAt(
+          dirFd, from, to, control_.Renames ? *control_.Renames : platform::SystemRenameCalls(),
+          &renames);
+    const bool renamed = static_cast<bool>(result);
     if (pair) {
       if (!renamed)
         failedPairs_.push_back(pairsTried_);
@@ -192,8 +248,13 @@ class Executor {
     }
     summary_.Renamed += renamed && pair;
     summary_.Failed += !renamed;
-    Log(Text(renamed ? TxtRenamed : TxtRenameFailed) + " [" + name + (renamed ? "]->[" : "]>[") +
-        std::string(file.NewName()) + "]");
+    std::string line = Text(renamed ? TxtRenamed : TxtRenameFailed) + " [" + name +
+                       (renamed ? "]->[" : "]>[") + std::string(file.NewName()) + "]";
+    if (!result.LeftAs.empty()) {
+      line += " " + Text(TxtLeftAs) + " [" + LogText(result.LeftAs) + "]";
+      leftOver_.push_back({&folder, std::string(file.DiskName()), std::move(result.LeftAs)});
+    }
+    Log(std::move(line));
   }
 
   const RunPlan& plan_;
@@ -204,7 +265,14 @@ class Executor {
   RunSummary summary_;
   std::size_t pairsTried_ = 0;
   std::vector<std::size_t> failedPairs_;
+  // Files that could go neither to their new name nor back, and the name each was left under.
+  struct LeftOver {
+    const PlannedFolder* Folder;
+    std::string Old, LeftAs;
+  };
+  std::vector<LeftOver> leftOver_;
   bool ended_ = false;
+  platform::RenameMemory renames_;
 };
 
 }  // namespace

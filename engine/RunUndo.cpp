@@ -343,19 +343,24 @@ void TakeBack(Journal& journal, const JournalRun& undo, int language, const LogS
               const RunControl& control, UndoSummary& summary) {
   std::vector<std::size_t> failed;
   std::size_t index = 0;
-  bool ended = false;
-  // The undo's end is recorded however it ends, a failure of the log's sink included.
-  struct Guard {
+  // However the undo ends (a log sink or a progress call may throw), its end is recorded, so
+  // it is neither left open nor left holding the journal's run lock.
+  struct EndGuard {
     Journal& journal;
     const UndoSummary& summary;
-    std::size_t& index;
+    const std::size_t& tried;
     std::vector<std::size_t>& failed;
-    bool& ended;
-    ~Guard() {
-      if (!ended)
-        journal.End(summary.RunId, RunEnd::Failed, index, std::move(failed));
+    bool ended = false;
+    ~EndGuard() {
+      if (ended)
+        return;
+      try {
+        journal.End(summary.RunId, RunEnd::Failed, tried, std::move(failed));
+      } catch (...) {
+        // The undo without its end record is settled at the next start.
+      }
     }
-  } guard{journal, summary, index, failed, ended};
+  } guard{journal, summary, index, failed};
   const std::size_t total = undo.PairCount();
   JournalFolders folders(undo);
   for (std::size_t f = 0; f < undo.Folders.size() && !summary.Stopped; ++f) {
@@ -377,15 +382,15 @@ void TakeBack(Journal& journal, const JournalRun& undo, int language, const LogS
       if (!back)
         failed.push_back(index);
       ++(back ? summary.Undone : summary.Failed);
+      ++index;  // counted before the line, so a throwing sink leaves no rename unrecorded
       SendLogLine(log, Text(language, back ? TxtUndone : TxtCannotUndo) + " [" +
                            platform::Utf8ToCp1251(pair.Old) + (back ? "]->[" : "]>[") +
                            platform::Utf8ToCp1251(pair.New) + "]");
-      ++index;
       if (control.Progress)
         control.Progress(index, total);
     }
   }
-  ended = true;
+  guard.ended = true;
   journal.End(summary.RunId, summary.Stopped ? RunEnd::Stopped : RunEnd::Finished, index,
               std::move(failed));
 }

@@ -79,12 +79,18 @@ void RunWorker::Start(int language) {
   Work(WorkEnd::Kind::Start, [&](const LogSink& log) { RecoverRuns(*journal_, language, log); });
 }
 
+RunPlan RunWorker::PlanOf(const RunRequest& request) {
+  PlanControl control;
+  control.Stop = stop_;
+  return PlanRun(request.Folder, request.Recursive,
+                 request.Selection ? &*request.Selection : nullptr, request.Options, control);
+}
+
 void RunWorker::Plan(const RunRequest& request) {
   Work(WorkEnd::Kind::Plan, [&](const LogSink&) {
-    auto plan = std::make_shared<const RunPlan>(
-        PlanRun(request.Folder, request.Recursive,
-                request.Selection ? &*request.Selection : nullptr, request.Options));
-    emit planned(plan);
+    auto plan = std::make_shared<const RunPlan>(PlanOf(request));
+    if (!plan->Stopped)  // stopped: no preview of a part of the folder
+      emit planned(plan);
   });
 }
 
@@ -113,9 +119,9 @@ void RunWorker::Execute(const SharedPlan& plan, int language) {
 void RunWorker::Run(const RunRequest& request) {
   RunPlan plan;  // a large plan is freed after the window has its end, not before
   Work(WorkEnd::Kind::Run, [&](const LogSink& log) {
-    plan = PlanRun(request.Folder, request.Recursive,
-                   request.Selection ? &*request.Selection : nullptr, request.Options);
-    ExecutePlan(plan, request.Options.Language, log);
+    plan = PlanOf(request);
+    if (!plan.Stopped)
+      ExecutePlan(plan, request.Options.Language, log);
   });
 }
 
