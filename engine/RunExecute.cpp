@@ -90,6 +90,10 @@ class Executor {
  private:
   const std::string& Text(TextId id) const { return corvane::Text(language_, id); }
   void Log(std::string line) const { SendLogLine(log_, std::move(line)); }
+  template <class Screen>
+  void Log(std::string line, Screen&& screen) const {
+    SendLogLine(log_, std::move(line), std::forward<Screen>(screen));
+  }
 
   void End(store::RunEnd how) {
     ended_ = true;
@@ -100,7 +104,9 @@ class Executor {
   void RunFolder(std::size_t i, const PlannedFolder* parent, int parentFd) {
     const PlannedFolder& folder = plan_.Folders[i];
     const Descriptor fd = OpenFolder(folder, parent, parentFd);
-    Log(corvane::Text(language_, TxtFolderStarted) + " [" + folder.Text + "]");
+    const std::string& started = corvane::Text(language_, TxtFolderStarted);
+    Log(started + " [" + folder.Text + "]",
+        [&] { return ScreenOfText(started) + " [" + ScreenOfName(folder.Path) + "]"; });
     for (std::size_t j = i + 1; j < folder.SubtreeEnd && !summary_.Stopped;
          j = plan_.Folders[j].SubtreeEnd)
       RunFolder(j, &folder, fd.Get());
@@ -118,18 +124,25 @@ class Executor {
 
   void RunFile(int dirFd, const PlannedFile& file) {
     const std::string name(file.Text());
+    const auto disk = [&file] { return ScreenOfName(file.DiskName()); };
     switch (file.Outcome()) {
       case PlannedOutcome::CannotOpen:
-        Log(Text(TxtCannotOpen) + " [" + name + "]");
+        Log(Text(TxtCannotOpen) + " [" + name + "]",
+            [&] { return ScreenOfText(Text(TxtCannotOpen)) + " [" + disk() + "]"; });
         return;
       case PlannedOutcome::NoTag:
-        Log("[" + name + "] " + Text(TxtNoTag));
+        Log("[" + name + "] " + Text(TxtNoTag),
+            [&] { return "[" + disk() + "] " + ScreenOfText(Text(TxtNoTag)); });
         return;
       case PlannedOutcome::NothingToName:
       case PlannedOutcome::ReadFailure:
         return;
       case PlannedOutcome::TooLong:
-        Log(Text(TxtTooLong) + " [" + name + "]>[" + LogText(file.Title()) + "]");
+        Log(Text(TxtTooLong) + " [" + name + "]>[" + LogText(file.Title()) + "]", [&] {
+          const std::string_view title = file.Title();
+          return ScreenOfText(Text(TxtTooLong)) + " [" + disk() + "]>[" +
+                 ScreenOfName(title.substr(0, title.find('\0'))) + "]";
+        });
         return;
       default:
         break;
@@ -145,8 +158,11 @@ class Executor {
     }
     summary_.Renamed += renamed && pair;
     summary_.Failed += !renamed;
-    Log(Text(renamed ? TxtRenamed : TxtRenameFailed) + " [" + name + (renamed ? "]->[" : "]>[") +
-        std::string(file.NewName()) + "]");
+    const std::string& what = Text(renamed ? TxtRenamed : TxtRenameFailed);
+    const char* arrow = renamed ? "]->[" : "]>[";
+    Log(what + " [" + name + arrow + std::string(file.NewName()) + "]", [&] {
+      return ScreenOfText(what) + " [" + disk() + arrow + ScreenOfName(file.NewDiskName()) + "]";
+    });
   }
 
   const RunPlan& plan_;
