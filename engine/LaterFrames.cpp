@@ -15,10 +15,12 @@ constexpr std::uint64_t kTagStart = 10;
 constexpr std::uint64_t kChunk = 4096;
 // A file name holds far less than this; a longer text is cut like the window cuts one.
 constexpr std::uint64_t kTextLimit = 4096;
-// A version 2 tag unsynchronised as a whole is undone in memory, up to this much of it.
+// A version 2 or 3 tag unsynchronised as a whole (frame headers included) is undone in
+// memory, up to this much of it.
 constexpr std::uint64_t kWholeTagLimit = 1 << 20;
 
 enum : unsigned char { kTagUnsync = 0x80, kExtendedHeader = 0x40, kCompressedTag = 0x40 };
+// Second flags byte of a version 4 frame.
 enum : unsigned char {
   kGrouping = 0x40,
   kCompressed = 0x08,
@@ -26,6 +28,8 @@ enum : unsigned char {
   kFrameUnsync = 0x02,
   kLengthIndicator = 0x01,
 };
+// Second flags byte of a version 3 frame.
+enum : unsigned char { kV3Compressed = 0x80, kV3Encrypted = 0x40, kV3Grouping = 0x20 };
 
 // The tag's bytes after its header, as far as the tag and the file reach: the window's from
 // memory, later ones read a chunk at a time as the walk gets there.
@@ -94,6 +98,16 @@ Buffer Version4Body(Buffer body, unsigned char flags, bool tagUnsync) {
   return (flags & kFrameUnsync) || tagUnsync ? Resynchronised(body) : body;
 }
 
+// A version 3 frame body without its group byte. Compressed or encrypted text cannot be
+// named from.
+Buffer Version3Body(Buffer body, unsigned char flags) {
+  if (flags & (kV3Compressed | kV3Encrypted))
+    return {};
+  if ((flags & kV3Grouping) && !body.empty())
+    body.erase(body.begin());
+  return body;
+}
+
 // The first value of a text frame: NUL separates values and ends the text.
 std::string FirstValue(Bytes body) {
   if (body.empty())
@@ -113,6 +127,7 @@ struct Wanted {
 TagInfo ReadLaterFrames(platform::ByteSource& file, const TagHeader& header, Bytes window,
                         bool wantTrack) {
   const bool v2 = header.Version == 2;
+  const bool v3 = header.Version == 3;
   if (v2 && (header.Flags & kCompressedTag))
     return {};  // version 2 defines no compression scheme
   const std::int64_t fileSize = file.Size();
@@ -121,11 +136,11 @@ TagInfo ReadLaterFrames(platform::ByteSource& file, const TagHeader& header, Byt
                                         : 0;
   TagStream tag(&file, window, std::min(header.Size, afterHeader));
   Buffer whole;
-  if (v2 && (header.Flags & kTagUnsync)) {
+  if ((v2 || v3) && (header.Flags & kTagUnsync)) {
     whole = Resynchronised(tag.Fetch(0, kWholeTagLimit));
     tag = TagStream(nullptr, whole, whole.size());
   }
-  const bool tagUnsync = !v2 && (header.Flags & kTagUnsync);
+  const bool tagUnsync = header.Version == 4 && (header.Flags & kTagUnsync);
 
   TagInfo info;
   std::vector<Wanted> wanted = {{v2 ? "TT2" : "TIT2", &info.Title},
@@ -135,19 +150,25 @@ TagInfo ReadLaterFrames(platform::ByteSource& file, const TagHeader& header, Byt
   const std::uint64_t idSize = v2 ? 3 : 4;
   const std::uint64_t headerSize = v2 ? 6 : 10;
   std::uint64_t position = 0;
-  if (!v2 && (header.Flags & kExtendedHeader))
+  if (header.Version == 4 && (header.Flags & kExtendedHeader))
     position = SyncSafe(tag.Fetch(0, 4));  // its size counts itself
+  else if (v3 && (header.Flags & kExtendedHeader))
+    position = 4 + BigEndian(tag.Fetch(0, 4));  // its size leaves out its own four bytes
   while (!wanted.empty() && position + headerSize <= tag.Size()) {
     const Buffer frameHeader = tag.Fetch(position, headerSize);
     const Bytes h(frameHeader);
     if (!IsFrameId(Slice(h, 0, idSize)))
       break;
-    const std::uint64_t size = v2 ? BigEndian(Slice(h, 3, 3)) : SyncSafe(Slice(h, 4, 4));
+    const std::uint64_t size = v2   ? BigEndian(Slice(h, 3, 3))
+                               : v3 ? BigEndian(Slice(h, 4, 4))
+                                    : SyncSafe(Slice(h, 4, 4));
     for (auto w = wanted.begin(); w != wanted.end(); ++w) {
       if (!StartsWith(h, w->Id))
         continue;
       Buffer body = tag.Fetch(position + headerSize, std::min(size, kTextLimit));
-      if (!v2)
+      if (v3)
+        body = Version3Body(std::move(body), h[9]);
+      else if (!v2)
         body = Version4Body(std::move(body), h[9], tagUnsync);
       *w->Text = FirstValue(body);
       wanted.erase(w);

@@ -12,6 +12,7 @@
 
 #include "engine/NamingOptions.h"
 #include "engine/TagReader.h"
+#include "platform/Directory.h"
 
 namespace corvane {
 
@@ -53,6 +54,7 @@ class ReadPool {
 struct TagRead {
   enum class State { Read, CannotOpen, Failed } What = State::CannotOpen;
   TagResult Tags;
+  platform::NodeId Id;       // the file as opened (Read, Failed)
   std::string Failure;       // the IoError's message (Failed)
   std::exception_ptr Other;  // any other failure, thrown again by the planner
 };

@@ -1,5 +1,6 @@
 #include "engine/RunExecute.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,7 @@
 #include "engine/NewName.h"
 #include "engine/OpenFolder.h"
 #include "engine/TextTable.h"
+#include "platform/CodePage.h"
 #include "platform/Descriptor.h"
 #include "platform/Rename.h"
 
@@ -74,6 +76,10 @@ class Executor {
   Executor& operator=(const Executor&) = delete;
 
   RunSummary Run() {
+    if (plan_.Stopped) {  // a plan cut short is not the run the user asked for
+      summary_.Stopped = true;
+      return summary_;
+    }
     if (journal_)
       summary_.RunId = journal_->Begin(JournalOf(plan_));
     for (std::size_t i = 0; i < plan_.Folders.size() && !summary_.Stopped;
@@ -97,8 +103,32 @@ class Executor {
 
   void End(store::RunEnd how) {
     ended_ = true;
-    if (journal_ && summary_.RunId)
+    if (journal_ && summary_.RunId) {
       journal_->End(summary_.RunId, how, pairsTried_, std::move(failedPairs_));
+      JournalLeftOver();
+    }
+  }
+
+  // Files left under a numbered name are recorded as a run of their own that renamed them
+  // there, so Undo takes them back to their old names and no start settles them again.
+  // Recorded after the run's end, so the run is never open without its lock.
+  void JournalLeftOver() {
+    if (leftOver_.empty())
+      return;
+    store::JournalWriter run;
+    const PlannedFolder* named = nullptr;
+    for (const LeftOver& file : leftOver_) {
+      if (std::exchange(named, file.Folder) != file.Folder)
+        run.Folder(file.Folder->Path);
+      run.Pair(file.Old, file.LeftAs, false);
+    }
+    const std::size_t count = leftOver_.size();
+    leftOver_.clear();
+    try {
+      journal_->End(journal_->Begin(std::move(run)), store::RunEnd::Finished, count, {});
+    } catch (const platform::IoError&) {
+      // The log line still says where each file is.
+    }
   }
 
   void RunFolder(std::size_t i, const PlannedFolder* parent, int parentFd) {
@@ -107,6 +137,8 @@ class Executor {
     const std::string& started = corvane::Text(language_, TxtFolderStarted);
     Log(started + " [" + folder.Text + "]",
         [&] { return ScreenOfText(started) + " [" + ScreenOfName(folder.Path) + "]"; });
+    if (fd.Get() >= 0)
+      PutBack(fd.Get(), folder);
     for (std::size_t j = i + 1; j < folder.SubtreeEnd && !summary_.Stopped;
          j = plan_.Folders[j].SubtreeEnd)
       RunFolder(j, &folder, fd.Get());
@@ -115,14 +147,29 @@ class Executor {
         summary_.Stopped = true;
         return;
       }
-      RunFile(fd.Get(), file);
+      RunFile(fd.Get(), folder, file);
       ++summary_.Done;
       if (control_.Progress)
         control_.Progress(summary_.Done, plan_.FileCount);
     }
   }
 
-  void RunFile(int dirFd, const PlannedFile& file) {
+  // Files an earlier run left under a temporary name get their own names back before the
+  // folder's files are renamed.
+  void PutBack(int dirFd, const PlannedFolder& folder) const {
+    for (const std::string& temp : folder.Leftovers) {
+      const std::string own = platform::PutBackLeftover(dirFd, temp);
+      if (own != temp)
+        Log(Text(TxtPutBack) + " [" + platform::Utf8ToCp1251(temp) + "]->[" +
+                platform::Utf8ToCp1251(own) + "]",
+            [&] {
+              return ScreenOfText(Text(TxtPutBack)) + " [" + ScreenOfName(temp) + "]->[" +
+                     ScreenOfName(own) + "]";
+            });
+    }
+  }
+
+  void RunFile(int dirFd, const PlannedFolder& folder, const PlannedFile& file) {
     const std::string name(file.Text());
     const auto disk = [&file] { return ScreenOfName(file.DiskName()); };
     switch (file.Outcome()) {
@@ -149,8 +196,12 @@ class Executor {
     }
     const bool pair = IsPair(file);
     const std::string to(file.NewDiskName());
-    const bool renamed = dirFd >= 0 && IsAllowedNewName(to) &&
-                         platform::RenameInFolderAt(dirFd, std::string(file.DiskName()), to);
+    platform::RenameResult result{EBADF, {}, {}};
+    if (dirFd >= 0 && IsAllowedNewName(to))
+      result = platform::RenameInFolderAt(
+          dirFd, std::string(file.DiskName()), to,
+          control_.Renames ? *control_.Renames : platform::SystemRenameCalls());
+    const bool renamed = static_cast<bool>(result);
     if (pair) {
       if (!renamed)
         failedPairs_.push_back(pairsTried_);
@@ -160,9 +211,19 @@ class Executor {
     summary_.Failed += !renamed;
     const std::string& what = Text(renamed ? TxtRenamed : TxtRenameFailed);
     const char* arrow = renamed ? "]->[" : "]>[";
-    Log(what + " [" + name + arrow + std::string(file.NewName()) + "]", [&] {
-      return ScreenOfText(what) + " [" + disk() + arrow + ScreenOfName(file.NewDiskName()) + "]";
-    });
+    std::string line = what + " [" + name + arrow + std::string(file.NewName()) + "]";
+    const auto screen = [&] {
+      std::string shown =
+          ScreenOfText(what) + " [" + disk() + arrow + ScreenOfName(file.NewDiskName()) + "]";
+      if (!result.LeftAs.empty())
+        shown += " " + ScreenOfText(Text(TxtLeftAs)) + " [" + ScreenOfName(result.LeftAs) + "]";
+      return shown;
+    };
+    if (!result.LeftAs.empty())
+      line += " " + Text(TxtLeftAs) + " [" + LogText(result.LeftAs) + "]";
+    Log(std::move(line), screen);
+    if (!result.LeftAs.empty())
+      leftOver_.push_back({&folder, std::string(file.DiskName()), std::move(result.LeftAs)});
   }
 
   const RunPlan& plan_;
@@ -173,6 +234,12 @@ class Executor {
   RunSummary summary_;
   std::size_t pairsTried_ = 0;
   std::vector<std::size_t> failedPairs_;
+  // Files that could go neither to their new name nor back, and the name each was left under.
+  struct LeftOver {
+    const PlannedFolder* Folder;
+    std::string Old, LeftAs;
+  };
+  std::vector<LeftOver> leftOver_;
   bool ended_ = false;
 };
 

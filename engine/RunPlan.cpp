@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -16,12 +18,14 @@
 #include "engine/ReadAhead.h"
 #include "platform/CodePage.h"
 #include "platform/Collator.h"
-#include "platform/Rename.h"
+#include "platform/TemporaryName.h"
 
 namespace corvane {
 
-PlannedFile::PlannedFile(const Fields& f, bool tagFound, PlannedOutcome outcome, bool caseOnly)
-    : tagFound_(tagFound),
+PlannedFile::PlannedFile(const Fields& f, bool tagFound, PlannedOutcome outcome, bool caseOnly,
+                         platform::NodeId id)
+    : id_(id),
+      tagFound_(tagFound),
       caseOnly_(caseOnly),
       textSame_(f.Text == f.DiskName),
       newSame_(f.NewName == f.NewDiskName),
@@ -58,7 +62,23 @@ namespace {
 struct ListedName {
   std::string Disk;
   std::string Text;
+  std::string Leftover;  // the temporary name the file lies under until the run puts it back
+  const std::string& OnDisk() const { return Leftover.empty() ? Disk : Leftover; }
 };
+
+// The own name of a file an earlier run left under the temporary name `name`, when the run
+// can put it back there: nothing holds that name now.
+std::optional<std::string> LeftoverOf(int dirFd, const std::string& name) {
+  std::optional<platform::TemporaryName> temp = platform::ParseTemporaryName(name);
+  if (!temp || temp->Kind != platform::TemporaryKind::Moving || temp->Name.empty() ||
+      temp->Name.find('/') != std::string::npos || temp->Name == "." || temp->Name == ".." ||
+      !platform::IsLeftover(*temp))
+    return std::nullopt;
+  struct stat st {};
+  if (::fstatat(dirFd, temp->Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+    return std::nullopt;
+  return std::move(temp->Name);
+}
 
 // The names a folder's earlier renames take and give up, so that each file is judged
 // against the folder as it will be when its turn comes.
@@ -68,11 +88,17 @@ struct FolderNames {
 
 class Planner {
  public:
-  Planner(const NamingOptions& options, std::size_t threads) : options_(options), pool_(threads) {}
+  Planner(const NamingOptions& options, const PlanControl& control, std::size_t threads)
+      : options_(options), control_(control), pool_(threads) {}
 
   // The plan, once the files of the folders still listed are planned too.
   RunPlan Take() {
-    Flush();
+    if (!StopAsked())
+      Flush();
+    if (StopAsked()) {
+      plan_ = RunPlan();
+      plan_.Stopped = true;
+    }
     return std::move(plan_);
   }
 
@@ -93,22 +119,59 @@ class Planner {
     return dir;
   }
 
+  // Whether the caller asked planning to stop; once seen, it stays seen.
+  bool StopAsked() {
+    if (stopSeen_.load(std::memory_order_relaxed))
+      return true;
+    if (!control_.Stop || !control_.Stop->load(std::memory_order_relaxed))
+      return false;
+    stopSeen_.store(true, std::memory_order_relaxed);
+    stopped_ = true;
+    return true;
+  }
+
+  // Counts a file read; the count reaches the caller from one thread at a time, and the
+  // threads that find it busy do not wait.
+  void FileRead() {
+    const std::size_t read = filesRead_.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (!control_.Progress || read % kProgressEvery != 0 || !progressLock_.try_lock())
+      return;
+    const std::size_t now = filesRead_.load(std::memory_order_relaxed);
+    if (now > reported_) {
+      reported_ = now;
+      control_.Progress(now);
+    }
+    progressLock_.unlock();
+  }
+
+  void ReportRead() {
+    if (!control_.Progress)
+      return;
+    const std::lock_guard lock(progressLock_);
+    const std::size_t now = filesRead_.load(std::memory_order_relaxed);
+    if (now > reported_) {
+      reported_ = now;
+      control_.Progress(now);
+    }
+  }
+
   void Plan(std::unique_ptr<platform::Directory> dir, const std::string& folder, bool recursive,
             const SelectionList* selection) {
-    if (stopped_ || !dir || !visited_.insert(dir->Id()).second)
+    if (stopped_ || StopAsked() || !dir || !visited_.insert(dir->Id()).second)
       return;
     const std::size_t index = plan_.Folders.size();
-    plan_.Folders.push_back({folder, platform::Utf8ToCp1251(folder), dir->Id(), 0, {}});
+    plan_.Folders.push_back({folder, platform::Utf8ToCp1251(folder), dir->Id(), 0, {}, {}});
     std::vector<ListedName> names;
-    if (selection) {
-      PutBackLeftovers(*dir);
-      names = Selected(*selection);
-    } else {
-      names = Enumerate(*dir, folder, recursive);
-    }
+    std::vector<std::string> leftovers;
+    if (selection)
+      names = Selected(*dir, *selection, leftovers);
+    else
+      names = Enumerate(*dir, folder, recursive, leftovers);
     // A read failure found while listing below may have ended the plan before this folder.
-    if (index < plan_.Folders.size())
+    if (index < plan_.Folders.size()) {
       plan_.Folders[index].SubtreeEnd = plan_.Folders.size();
+      plan_.Folders[index].Leftovers = std::move(leftovers);
+    }
     if (stopped_)
       return;  // the run ended below, before this folder's files
     if (options_.Numbering)
@@ -131,48 +194,58 @@ class Planner {
         items.push_back({p, k});
     }
     pool_.ForEach(items.size(), [&](std::size_t i) {
+      if (StopAsked())
+        return;
       const auto [p, k] = items[i];
       Prepare(plan_.Folders[pending_[p].Index], pending_[p].Dir->Fd(), pending_[p].Names, k,
               prepared[p][k]);
+      FileRead();
     });
-    for (std::size_t p = 0; p < pending_.size() && !readFailed_; ++p)
+    ReportRead();
+    for (std::size_t p = 0; p < pending_.size() && !readFailed_ && !StopAsked(); ++p)
       Conclude(pending_[p].Index, pending_[p].Dir->Fd(), pending_[p].Names, prepared[p]);
     pending_.clear();
     pendingFiles_ = 0;
   }
 
-  static std::vector<ListedName> Selected(const SelectionList& selection) {
+  // The checked items; a file an earlier run left under a temporary name is read there.
+  std::vector<ListedName> Selected(platform::Directory& dir, const SelectionList& selection,
+                                   std::vector<std::string>& leftovers) {
+    std::map<std::string, std::string> lying;  // own name -> temporary name
+    platform::DirEntry entry;
+    while (!StopAsked() && dir.Next(entry)) {
+      if (entry.IsDirectory)
+        continue;
+      if (std::optional<std::string> own = LeftoverOf(dir.Fd(), entry.Name)) {
+        leftovers.push_back(entry.Name);
+        lying.emplace(std::move(*own), entry.Name);
+      }
+    }
     std::vector<ListedName> names;
     for (const SelectionItem& item : selection) {
-      if (item.Checked)
-        names.push_back({item.DiskName, platform::Utf8ToCp1251(item.DiskName)});
+      if (!item.Checked)
+        continue;
+      const auto at = lying.find(item.DiskName);
+      names.push_back({item.DiskName, platform::Utf8ToCp1251(item.DiskName),
+                       at == lying.end() ? std::string() : at->second});
     }
     return names;
   }
 
-  // A file that an earlier run left under a temporary name goes back under its own name.
-  static void PutBackLeftovers(platform::Directory& dir) {
-    platform::DirEntry entry;
-    while (dir.Next(entry)) {
-      if (!entry.IsDirectory)
-        platform::PutBackLeftover(dir.Fd(), entry.Name);
-    }
-  }
-
-  // Subfolders are planned completely, in enumeration order, before this folder's files.
+  // Subfolders are planned completely, in enumeration order, before this folder's files. A
+  // file an earlier run left under a temporary name is planned under its own name.
   std::vector<ListedName> Enumerate(platform::Directory& dir, const std::string& folder,
-                                    bool recursive) {
+                                    bool recursive, std::vector<std::string>& leftovers) {
     std::vector<ListedName> names;
-    std::set<std::string> putBack;  // the listing may show them again under their own name
     platform::DirEntry entry;
-    while (!stopped_ && dir.Next(entry)) {
+    while (!stopped_ && !StopAsked() && dir.Next(entry)) {
       if (!entry.IsDirectory) {
-        std::string name = platform::PutBackLeftover(dir.Fd(), entry.Name);
-        if (name != entry.Name)
-          putBack.insert(name);
-        else if (putBack.count(name) != 0)
+        if (std::optional<std::string> own = LeftoverOf(dir.Fd(), entry.Name)) {
+          leftovers.push_back(entry.Name);
+          if (IsMp3Name(*own))
+            names.push_back({*own, platform::Utf8ToCp1251(*own), entry.Name});
           continue;
-        entry.Name = std::move(name);
+        }
       }
       if (entry.IsDirectory) {
         if (recursive && entry.Name != "." && entry.Name != "..") {
@@ -181,7 +254,7 @@ class Planner {
                recursive, nullptr);
         }
       } else if (IsMp3Name(entry.Name)) {
-        names.push_back({entry.Name, platform::Utf8ToCp1251(entry.Name)});
+        names.push_back({entry.Name, platform::Utf8ToCp1251(entry.Name), {}});
       }
     }
     return names;
@@ -227,7 +300,7 @@ class Planner {
   // Runs on the read-ahead threads.
   void Prepare(const PlannedFolder& folder, int dirFd, const std::vector<ListedName>& names,
                std::size_t k, Prepared& p) const {
-    p.Read = ReadOneTag(dirFd, names[k].Disk, options_);
+    p.Read = ReadOneTag(dirFd, names[k].OnDisk(), options_);
     if (p.Read.What != TagRead::State::Read)
       return;
     p.Found = p.Read.Tags.Found;
@@ -239,7 +312,7 @@ class Planner {
       return;
     }
     if (p.Naming.What == FileNaming::Kind::Named && p.Naming.NewDisk != names[k].Disk)
-      p.Where = LookUp(dirFd, names[k].Disk, p.Naming.NewDisk);
+      p.Where = LookUp(dirFd, names[k].OnDisk(), p.Naming.NewDisk);
   }
 
   // Decides the folder's files in order; a read failure ends the plan at that file.
@@ -256,7 +329,7 @@ class Planner {
         std::rethrow_exception(p.Read.Other);
       PlannedFile::Fields fields{name.Disk, name.Text, {}, {}, {}, {}, {}};
       if (p.Read.What == TagRead::State::Failed) {
-        Add(folder, PlannedFile(fields, false, PlannedOutcome::ReadFailure));
+        Add(folder, PlannedFile(fields, false, PlannedOutcome::ReadFailure, false, p.Read.Id));
         plan_.Failure = PlannedFailure{p.Read.Failure, folder.Path + name.Disk};
         EndAt(index);
         return;
@@ -273,19 +346,20 @@ class Planner {
       fields.NewDiskName = naming.NewDisk;
       switch (naming.What) {
         case FileNaming::Kind::NoTag:
-          Add(folder, PlannedFile(fields, p.Found, PlannedOutcome::NoTag));
+          Add(folder, PlannedFile(fields, p.Found, PlannedOutcome::NoTag, false, p.Read.Id));
           break;
         case FileNaming::Kind::NothingToName:
-          Add(folder, PlannedFile(fields, p.Found, PlannedOutcome::NothingToName));
+          Add(folder,
+              PlannedFile(fields, p.Found, PlannedOutcome::NothingToName, false, p.Read.Id));
           break;
         case FileNaming::Kind::TooLong:
-          Add(folder, PlannedFile(fields, p.Found, PlannedOutcome::TooLong));
+          Add(folder, PlannedFile(fields, p.Found, PlannedOutcome::TooLong, false, p.Read.Id));
           break;
         case FileNaming::Kind::Named: {
           bool caseOnly = false;
           const PlannedOutcome outcome =
               Expect(p.Where, nameMax, name.Disk, naming.NewDisk, state, caseOnly);
-          Add(folder, PlannedFile(fields, p.Found, outcome, caseOnly));
+          Add(folder, PlannedFile(fields, p.Found, outcome, caseOnly, p.Read.Id));
           break;
         }
       }
@@ -338,9 +412,15 @@ class Planner {
     std::vector<ListedName> Names;
   };
   static constexpr std::size_t kBatchFolders = 64, kBatchFiles = 4096;
+  static constexpr std::size_t kProgressEvery = 16;
 
   const NamingOptions& options_;
+  const PlanControl& control_;
   ReadPool pool_;
+  std::atomic<bool> stopSeen_{false};
+  std::atomic<std::size_t> filesRead_{0};
+  std::mutex progressLock_;
+  std::size_t reported_ = 0;  // under progressLock_
   std::vector<Pending> pending_;
   std::size_t pendingFiles_ = 0;
   RunPlan plan_;
@@ -354,15 +434,20 @@ class Planner {
 }  // namespace
 
 RunPlan PlanRun(const std::string& folder, bool recursive, const SelectionList* selection,
-                const NamingOptions& options, std::size_t readThreads) {
-  Planner planner(options, readThreads);
+                const NamingOptions& options, const PlanControl& control, std::size_t readThreads) {
+  Planner planner(options, control, readThreads ? readThreads : DefaultReadThreads());
   planner.Plan(folder, recursive, selection);
   return planner.Take();
 }
 
 RunPlan PlanRun(const std::string& folder, bool recursive, const SelectionList* selection,
+                const NamingOptions& options, std::size_t readThreads) {
+  return PlanRun(folder, recursive, selection, options, PlanControl{}, readThreads);
+}
+
+RunPlan PlanRun(const std::string& folder, bool recursive, const SelectionList* selection,
                 const NamingOptions& options) {
-  return PlanRun(folder, recursive, selection, options, DefaultReadThreads());
+  return PlanRun(folder, recursive, selection, options, PlanControl{});
 }
 
 }  // namespace corvane

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,7 +52,8 @@ class PlannedFile {
     std::string_view NewDiskName;  // the bytes the rename gives the file
   };
   PlannedFile() = default;
-  PlannedFile(const Fields& fields, bool tagFound, PlannedOutcome outcome, bool caseOnly = false);
+  PlannedFile(const Fields& fields, bool tagFound, PlannedOutcome outcome, bool caseOnly = false,
+              platform::NodeId id = {});
 
   std::string_view DiskName() const { return Field(0); }
   std::string_view Text() const { return textSame_ ? DiskName() : Field(1); }
@@ -64,6 +67,9 @@ class PlannedFile {
   // The new name is another name of the same file (a case-only change where the file system
   // ignores case), so the rename goes through a temporary name.
   bool CaseOnly() const { return caseOnly_; }
+  // The file as the plan opened it to read its tags; unknown when it was not opened. The run
+  // renames only this very file.
+  platform::NodeId Id() const { return id_; }
 
  private:
   std::string_view Field(std::size_t i) const {
@@ -72,6 +78,7 @@ class PlannedFile {
   }
   std::string bytes_;
   std::array<std::uint32_t, 7> ends_{};
+  platform::NodeId id_;
   bool tagFound_ = false;
   bool caseOnly_ = false;
   // A name in ASCII reads the same on disk and in the log: kept once.
@@ -87,6 +94,10 @@ struct PlannedFolder {
   // come before this folder's own, as the run processes them.
   std::size_t SubtreeEnd = 0;
   std::vector<PlannedFile> Files;  // in the run's order (sorted with Numbering)
+  // Files an earlier run left under a temporary name (disk bytes), whose own names were free
+  // when planned: the run puts them back as the folder starts. Such a file is planned under
+  // its own name.
+  std::vector<std::string> Leftovers;
 };
 
 // The failure that would end the run at a file: its message and the file's whole path.
@@ -101,6 +112,7 @@ struct RunPlan {
   std::array<std::size_t, kOutcomeCount> Counts{};  // files per PlannedOutcome
   std::size_t FileCount = 0;
   std::optional<PlannedFailure> Failure;  // set when the run would end at a read failure
+  bool Stopped = false;  // the stop flag ended planning: the plan is partial and never run
 
   std::size_t Count(PlannedOutcome outcome) const {
     return Counts[static_cast<std::size_t>(outcome)];
@@ -111,15 +123,28 @@ struct RunPlan {
 // it). Walking these folders' files in turn visits the plan's files in the run's order.
 std::vector<std::size_t> FileOrder(const RunPlan& plan);
 
+// How a caller on another thread follows and stops planning.
+struct PlanControl {
+  // Checked between files, also by the read-ahead threads: once true, planning ends within
+  // the reads in hand and the plan comes back Stopped.
+  const std::atomic<bool>* Stop = nullptr;
+  // Files read so far, rising; called often, on any of the planning threads but never on two
+  // at once, so the caller throttles.
+  std::function<void(std::size_t filesRead)> Progress;
+};
+
 // Plans a run as ProcessFolder would do it, renaming nothing: the same folders, the same
 // files in the same order, their tags and new names, and what each rename is expected to
 // do against the folders as they are now. A read failure ends the plan at that file, as it
 // would end the run. Tags are read ahead by a small pool of threads; the result is the one
-// a sequential read gives. Safe to call from any thread.
+// a sequential read gives. Renames and writes nothing. Safe to call from any thread.
 RunPlan PlanRun(const std::string& folder, bool recursive, const SelectionList* selection,
                 const NamingOptions& options);
 // The same with `readThreads` threads reading tags (1: all on the calling thread).
 RunPlan PlanRun(const std::string& folder, bool recursive, const SelectionList* selection,
                 const NamingOptions& options, std::size_t readThreads);
+RunPlan PlanRun(const std::string& folder, bool recursive, const SelectionList* selection,
+                const NamingOptions& options, const PlanControl& control,
+                std::size_t readThreads = 0);  // 0: DefaultReadThreads()
 
 }  // namespace corvane

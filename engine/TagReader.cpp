@@ -77,10 +77,22 @@ TagResult ReadId3v2(platform::ByteSource& file, const NamingOptions& options) {
   file.Read(head.data(), head.size());
   const Bytes window = Bytes(head).subspan(kId3v2HeaderSize - 4);
   TagResult result{.Found = true, .Info = {}};
-  if (later) {
+  if (options.ReadId3v24And22) {
     const TagHeader header{
         .Version = marker[3], .Flags = head[1], .Size = SyncSafe(Slice(head, 2, 4))};
     result.Info = ReadLaterFrames(file, header, window, options.TrackFromTags);
+    if (!later) {
+      // What the window finds stays found: a version 3 tag whose size is wrong, or whose
+      // padding comes before a frame, named a file without the whole walk too.
+      const auto fill = [&](std::string& text, const char(&id)[5]) {
+        if (text.empty())
+          text = FindFrameText(id, window);
+      };
+      fill(result.Info.Title, "TIT2");
+      fill(result.Info.Artist, "TPE1");
+      if (options.TrackFromTags)
+        fill(result.Info.Track, "TRCK");
+    }
     return result;
   }
   result.Info.Title = FindFrameText("TIT2", window);

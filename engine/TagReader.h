@@ -15,8 +15,9 @@ struct TagResult {
 };
 
 // Reads the ID3v1 tag at the end or the ID3v2 tag at the start, in the order TagOrder says;
-// the second kind is tried only when the first is absent. ID3v2 is version 3, and with
-// ReadId3v24And22 also versions 4 and 2. Seek and read failures propagate as IoError.
+// the second kind is tried only when the first is absent. ID3v2 is version 3 within its
+// 512-byte frame window; with ReadId3v24And22 also versions 4 and 2, and every version is
+// walked over the whole tag. Seek and read failures propagate as IoError.
 TagResult ReadTags(platform::ByteSource& file, const NamingOptions& options);
 TagResult ReadId3v1(platform::ByteSource& file, const NamingOptions& options);
 TagResult ReadId3v2(platform::ByteSource& file, const NamingOptions& options);

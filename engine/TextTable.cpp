@@ -50,7 +50,7 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"Сбой при поиске", "Error in search"},                                         // 33
     {"&порядок просмотра тэгов", "tag &viewing order"},                             // 34
     {"- &брать из тэгов", " - get fro&m tags"},                                     // 35
-    {"читать ID3v2.4 и v2.2", "read ID3v2.4 and v2.2"},                             // 36
+    {"читать теги ID3v2 целиком (2.2-2.4)", "read whole ID3v2 tags (2.2-2.4)"},     // 36
     {"Отмена в каталоге", "Undo in directory"},                                     // 37
     {"Переименование отменено", "Rename is undone"},                                // 38
     {"Не удалось отменить", "Cannot undo"},                                         // 39
@@ -77,6 +77,8 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"имя недопустимо", "name is not allowed"},                            // 59
     {"не удалось открыть", "cannot open"},                                 // 60
     {"сбой чтения: запуск прервётся", "read failure: the run ends here"},  // 61
+    {"Файлу возвращено имя", "File is given its name back"},               // 62
+    {"оставлен как", "left as"},                                           // 63
 }};
 
 struct Table {

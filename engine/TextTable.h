@@ -55,10 +55,12 @@ enum TextId : int {
   TxtPreviewCounts = 50,  // %1 files, %2 to rename, %3 not as planned
   TxtClose = 51,
   TxtOutcomeFirst = 52,  // one text per planned outcome, in the order of PlannedOutcome
+  TxtPutBack = 62,       // a file left under a temporary name got its own name back
+  TxtLeftAs = 63,        // after "cannot rename": the name the file was left under
 };
 
 inline constexpr int kOutcomeTexts = 10;
-inline constexpr int kTextCount = 62;
+inline constexpr int kTextCount = 64;
 
 // The text of `id` in Windows-1251; language 1 is English, any other value Russian.
 const std::string& Text(int language, TextId id);

@@ -9,12 +9,15 @@
 
 namespace corvane::platform {
 
-// A folder's identity on disk, so that a run enters each real folder once.
-struct FolderId {
+// A file's or folder's identity on disk: a run enters each real folder once, and renames
+// only the file it planned. All zero when unknown.
+struct NodeId {
   dev_t Device = 0;
   ino_t Inode = 0;
-  auto operator<=>(const FolderId&) const = default;
+  auto operator<=>(const NodeId&) const = default;
+  bool Known() const { return Device != 0 || Inode != 0; }
 };
+using FolderId = NodeId;
 
 struct DirEntry {
   std::string Name;  // exact disk bytes

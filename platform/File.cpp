@@ -9,7 +9,7 @@
 
 namespace corvane::platform {
 
-Descriptor OpenForReading(int dirFd, const std::string& name, int& error) {
+Descriptor OpenForReading(int dirFd, const std::string& name, int& error, NodeId* id) {
   // O_NONBLOCK keeps a FIFO from hanging the program until a writer appears. It stays set:
   // reads of the regular files taken below ignore it.
   Descriptor fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -22,6 +22,8 @@ Descriptor OpenForReading(int dirFd, const std::string& name, int& error) {
     error = EINVAL;
     return Descriptor();
   }
+  if (id)
+    *id = NodeId{st.st_dev, st.st_ino};
   return fd;
 }
 
@@ -60,17 +62,18 @@ FileRead ReadInPieces(const std::string& path, const std::function<bool(std::str
 std::unique_ptr<InFile> InFile::OpenAt(int dirFd, const std::string& name, int* error) {
   int reason = EINVAL;
   Descriptor fd;
+  NodeId id;
   if (name.empty() || name.front() != '/')  // an absolute name would leave the folder
-    fd = OpenForReading(dirFd, name, reason);
+    fd = OpenForReading(dirFd, name, reason, &id);
   if (fd.Get() < 0) {
     if (error)
       *error = reason;
     return nullptr;
   }
-  return std::unique_ptr<InFile>(new InFile(fd.Release()));
+  return std::unique_ptr<InFile>(new InFile(fd.Release(), id));
 }
 
-InFile::InFile(int fd) : fd_(fd) {}
+InFile::InFile(int fd, NodeId id) : fd_(fd), id_(id) {}
 
 InFile::~InFile() = default;
 

@@ -10,14 +10,15 @@
 
 #include "platform/ByteSource.h"
 #include "platform/Descriptor.h"
+#include "platform/Directory.h"
 
 namespace corvane::platform {
 
 // The one way the program opens a file to read: read-only, without blocking (a FIFO or device
 // in the file's place cannot hang it) and only when it is a regular file (else EINVAL).
 // `name` is inside the folder `dirFd`, or a path with AT_FDCWD. On failure the descriptor is
-// invalid and `error` holds the reason.
-Descriptor OpenForReading(int dirFd, const std::string& name, int& error);
+// invalid and `error` holds the reason. `id`, when given, receives the opened file's identity.
+Descriptor OpenForReading(int dirFd, const std::string& name, int& error, NodeId* id = nullptr);
 
 // Up to `count` bytes at `offset`, fewer only at the end of the file; -1 with errno when a
 // read fails.
@@ -57,10 +58,13 @@ class InFile : public ByteSource {
   // Closes now and reports a failure as IoError; a second Close does nothing. The destructor
   // closes silently.
   void Close();
+  // The file as it was opened (from its descriptor, so no other file can stand in for it).
+  NodeId Id() const { return id_; }
 
  private:
-  explicit InFile(int fd);
+  InFile(int fd, NodeId id);
   Descriptor fd_;
+  NodeId id_;
   std::int64_t position_ = 0;  // reads go through pread, so a seek costs no system call
 };
 

@@ -135,6 +135,9 @@ bool NumbersEachName(int dirFd) {
   return ::fstatfs(dirFd, &fs) == 0 && fs.f_type == kFuseMagic;
 }
 
+// How many numbered names a file left over is offered before it stays hidden.
+constexpr unsigned kNumberedNames = 1000;
+
 // Another name of the same file, or one that may be: move it aside first, so that on a
 // case-insensitive file system the target name is free; a target that stays taken (a
 // second link, another file) keeps it so, and the file moves back. The temporary name
@@ -151,9 +154,19 @@ RenameResult MoveViaTemporary(int dirFd, const std::string& from, const std::str
     const int error = MoveNoReplace(dirFd, temp, to, calls);
     if (error == 0)
       return {};
-    if (MoveNoReplace(dirFd, temp, from, calls) != 0)
-      return {error, temp};
-    return {error, {}};
+    if (MoveNoReplace(dirFd, temp, from, calls) == 0)
+      return {error, {}};
+    // Another program took the name meanwhile (where case is ignored, the new name and the
+    // old one are one): the file is not left hidden, but under a free name made from its own.
+    for (unsigned n = 1; n <= kNumberedNames; ++n) {
+      std::string visible = NumberedName(from, n);
+      const int moved = MoveNoReplace(dirFd, temp, visible, calls);
+      if (moved == 0)
+        return {error, {}, std::move(visible)};
+      if (moved != EEXIST)
+        break;
+    }
+    return {error, temp};
   }
   return {EEXIST, {}};
 }
@@ -187,6 +200,12 @@ RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::str
   if (target.st_dev == source.st_dev && (target.st_ino == source.st_ino || NumbersEachName(dirFd)))
     return MoveViaTemporary(dirFd, from, to, calls);
   return {EEXIST, {}};
+}
+
+std::string NumberedName(const std::string& name, unsigned n) {
+  const std::size_t dot = name.rfind('.');
+  const std::size_t stem = dot == std::string::npos || dot == 0 ? name.size() : dot;
+  return name.substr(0, stem) + " (" + std::to_string(n) + ")" + name.substr(stem);
 }
 
 std::string PutBackLeftover(int dirFd, const std::string& name) {

@@ -22,8 +22,13 @@ struct RenameResult {
   // taken; EINVAL: a name refused before any call).
   int Error = 0;
   // Not empty when the file was left under this temporary name in its folder because the
-  // move back failed too; PutBackLeftover in a later run puts it back.
+  // move back failed too, and so did the move to a numbered name; PutBackLeftover in a later
+  // run puts it back.
   std::string Stranded;
+  // Not empty when a move through a temporary name could go neither on to the new name nor
+  // back to the old one: the file was left under this visible name made from the old one
+  // (NumberedName), which replaced nothing.
+  std::string LeftAs{};  // "{}": results written {error, stranded} need not name it
   explicit operator bool() const { return Error == 0; }
 };
 
@@ -36,6 +41,9 @@ struct RenameResult {
 RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to);
 RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
                               const RenameCalls& calls);
+
+// The n-th name (n >= 1) a file named `name` falls back to: "song.mp3" gives "song (n).mp3".
+std::string NumberedName(const std::string& name, unsigned n);
 
 // When `name` in the folder `dirFd` is the temporary name of a move that was cut short (a
 // kill between its two steps, or a failed move back), moves the file back under its own

@@ -18,6 +18,8 @@ void TMainForm::StartWorker() {
   worker_->moveToThread(&workThread_);
   connect(worker_.get(), &RunWorker::lines, this,
           [this](const LogBatch& batch) { Guard([&] { AppendLogLines(batch); }); });
+  connect(worker_.get(), &RunWorker::reading, this,
+          [this](qulonglong filesRead) { Guard([&] { ShowReading(filesRead); }); });
   connect(worker_.get(), &RunWorker::progress, this, [this](qulonglong done, qulonglong planned) {
     Guard([&] { WorkProgress(done, planned); });
   });
@@ -134,10 +136,11 @@ void TMainForm::WorkProgress(qulonglong done, qulonglong planned) {
 void TMainForm::ShowSummary(const WorkEnd& end) {
   const int language = options_.Language;
   QString summary;
-  if (end.Failure || (end.Work != WorkEnd::Kind::Run && end.Work != WorkEnd::Kind::Undo) ||
+  if (end.Failure || end.Work == WorkEnd::Kind::Start ||
+      (end.Work == WorkEnd::Kind::Plan && !end.Stopped) ||
       (end.Work == WorkEnd::Kind::Undo && end.Done == 0 && !end.Stopped))
     summary.clear();
-  else if (end.Stopped)
+  else if (end.Stopped)  // by Abort, also while reading tags
     summary = WindowCaption(language, WindowText::Stopped).arg(end.Done).arg(end.Planned);
   else if (end.Work == WorkEnd::Kind::Run)
     summary = WindowCaption(language, WindowText::RunSummary)

@@ -77,12 +77,31 @@ void RunWorker::Start(int language) {
        [&](const LogSink& log, WorkEnd&) { RecoverRuns(*journal_, language, log); });
 }
 
+// Planning says how many files it has read, as often as a run says how far it got.
+RunPlan RunWorker::PlanOf(const RunRequest& request, WorkEnd& end) {
+  PlanControl control;
+  control.Stop = stop_;
+  auto last = Clock::now() - kBatchInterval;
+  control.Progress = [this, &last](std::size_t filesRead) {
+    const auto now = Clock::now();
+    if (now - last < kBatchInterval)
+      return;
+    last = now;
+    emit reading(filesRead);
+  };
+  RunPlan plan =
+      PlanRun(request.Folder, request.Recursive, request.Selection ? &*request.Selection : nullptr,
+              request.Options, control);
+  end.Stopped = plan.Stopped;
+  end.Planned = plan.FileCount;
+  return plan;
+}
+
 void RunWorker::Plan(const RunRequest& request) {
-  Work(WorkEnd::Kind::Plan, [&](const LogSink&, WorkEnd&) {
-    auto plan = std::make_shared<const RunPlan>(
-        PlanRun(request.Folder, request.Recursive,
-                request.Selection ? &*request.Selection : nullptr, request.Options));
-    emit planned(plan);
+  Work(WorkEnd::Kind::Plan, [&](const LogSink&, WorkEnd& end) {
+    auto plan = std::make_shared<const RunPlan>(PlanOf(request, end));
+    if (!plan->Stopped)  // stopped: no preview of a part of the folder
+      emit planned(plan);
   });
 }
 
@@ -118,9 +137,9 @@ void RunWorker::Execute(const SharedPlan& plan, int language) {
 void RunWorker::Run(const RunRequest& request) {
   RunPlan plan;  // a large plan is freed after the window has its end, not before
   Work(WorkEnd::Kind::Run, [&](const LogSink& log, WorkEnd& end) {
-    plan = PlanRun(request.Folder, request.Recursive,
-                   request.Selection ? &*request.Selection : nullptr, request.Options);
-    ExecutePlan(plan, request.Options.Language, log, end);
+    plan = PlanOf(request, end);
+    if (!plan.Stopped)
+      ExecutePlan(plan, request.Options.Language, log, end);
   });
 }
 

@@ -44,7 +44,8 @@ using SharedPlan = std::shared_ptr<const RunPlan>;
 // The window's long work off its thread: plans, runs, undoes and the settling of an
 // interrupted run at start. Lives on its own QThread and owns the journal there. Log lines
 // come back in order, in batches; progress at most every few milliseconds. One piece of work
-// at a time, in the order asked; `stop` ends a run or an undo after the file in hand.
+// at a time, in the order asked; `stop` ends planning within the reads in hand, and a run or
+// an undo after the file in hand.
 class RunWorker : public QObject {
   Q_OBJECT
 
@@ -60,6 +61,7 @@ class RunWorker : public QObject {
 
  signals:
   void lines(const corvane::LogBatch& batch);
+  void reading(qulonglong filesRead);  // while planning
   void progress(qulonglong done, qulonglong planned);
   void planned(const corvane::SharedPlan& plan);
   void ended(const corvane::WorkEnd& end);
@@ -69,6 +71,7 @@ class RunWorker : public QObject {
   template <class F>
   void Work(WorkEnd::Kind kind, F&& work);
   RunControl Control();
+  RunPlan PlanOf(const RunRequest& request, WorkEnd& end);
   void ExecutePlan(const RunPlan& plan, int language, const LogSink& log, WorkEnd& end);
   std::optional<store::Journal> journal_;
   std::string journalPath_;

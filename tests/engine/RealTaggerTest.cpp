@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/TagReader.h"
@@ -135,15 +136,19 @@ Bytes Wave() {
   return w;
 }
 
-// Cover art as eyeD3 takes it: a JPEG start, then 3000 bytes, so the picture frame alone is
+// Cover art as eyeD3 takes it: a JPEG start, then `size` bytes, so the picture frame alone is
 // larger than the 512-byte frame window.
-Bytes Cover() {
+Bytes Cover(std::size_t size) {
   return Concat({{0xFF, 0xD8, 0xFF, 0xE0, 0, 16},
                  ToBytes("JFIF"),
                  {0, 1, 1, 0, 0, 1, 0, 1, 0, 0},
-                 Bytes(3000, 0),
+                 Bytes(size, 0),
                  {0xFF, 0xD9}});
 }
+
+// The covers a command names as "@cover", "@cover5k" or "@cover50k" (before ":FRONT_COVER").
+const std::pair<const char*, std::size_t> kCovers[] = {
+    {"cover", 3000}, {"cover5k", 5000}, {"cover50k", 50000}};
 
 // Tag texts as mutagen reads them, UTF-8 (ID3v1 fields: their bytes).
 struct MutagenView {
@@ -173,8 +178,8 @@ struct Case {
   const char* name;
   std::vector<Args> commands;  // each gets the file's path as its last argument
   void (*options)(NamingOptions&);
-  std::string after;  // the file's name after the run
-  bool titleOutsideWindow = false;
+  std::string after;                // the file's name after the run
+  bool titleOutsideWindow = false;  // beyond the 512-byte frame window
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -220,9 +225,28 @@ const Case kCases[] = {
      {{"eyeD3", "--to-v2.3", "-a", "AC/DC", "-t", "Live: Who? *Me*. \\ \"Say\""}},
      [](NamingOptions& o) { o.AddAuthor = true, o.TagOrder = 1; },
      "AC_DC - Live_ Who_ _Me_ _ \"Say\".mp3"},
-    {"eyeD3 UTF-16 ID3v2.3, cover art before the title",
+    {"eyeD3 UTF-16 ID3v2.3, cover art before the title, whole tag",
      {{"eyeD3", "--to-v2.3", "--add-image", "@cover:FRONT_COVER", "-a", "Band", "-t", "Song"}},
      [](NamingOptions& o) { o.TagOrder = 1, o.ReadId3v24And22 = true; },
+     "Song.mp3",
+     true},
+    {"eyeD3 UTF-16 ID3v2.3, 5 KB cover before the title, whole tag",
+     {{"eyeD3", "--to-v2.3", "--add-image", "@cover5k:FRONT_COVER", "-a", "Кино", "-t",
+       "Группа крови", "-n", "2"}},
+     [](NamingOptions& o) {
+       o.Numbering = o.AddAuthor = o.TrackFromTags = true, o.TagOrder = 1;
+       o.ReadId3v24And22 = true;
+     },
+     "02 - Кино - Группа крови.mp3",
+     true},
+    {"eyeD3 UTF-16 ID3v2.3, 50 KB cover before the title, whole tag",
+     {{"eyeD3", "--to-v2.3", "--add-image", "@cover50k:FRONT_COVER", "-a", "Björk", "-t", "Jóga"}},
+     [](NamingOptions& o) { o.AddAuthor = true, o.TagOrder = 1, o.ReadId3v24And22 = true; },
+     "Björk - Jóga.mp3",
+     true},
+    {"eyeD3 UTF-16 ID3v2.3, 50 KB cover before the title, window only",
+     {{"eyeD3", "--to-v2.3", "--add-image", "@cover50k:FRONT_COVER", "-a", "Björk", "-t", "Jóga"}},
+     [](NamingOptions& o) { o.AddAuthor = true, o.TagOrder = 1; },
      "track.mp3",
      true},
     {"eyeD3 ID3v2.4 only, not asked for",
@@ -261,7 +285,8 @@ class RealTaggerTest : public ::testing::TestWithParam<Case> {
       return;
     folder_ = new TempDir;
     WriteFile(folder_->Path() / "tone.wav", Wave());
-    WriteFile(folder_->Path() / "cover.jpg", Cover());
+    for (const auto& [stem, size] : kCovers)
+      WriteFile(folder_->Path() / (std::string(stem) + ".jpg"), Cover(size));
     if (!RunProgram({"lame", "--quiet", "-b", "32", (folder_->Path() / "tone.wav").string(),
                      (folder_->Path() / "tone.mp3").string()}))
       fs::remove(folder_->Path() / "tone.mp3");
@@ -292,8 +317,10 @@ TEST_P(RealTaggerTest, ReadsAsMutagenAndNames) {
   fs::copy_file(folder_->Path() / "tone.mp3", file);
   for (Args command : c.commands) {
     for (std::string& a : command) {
-      if (a.starts_with("@cover"))
-        a = (folder_->Path() / "cover.jpg").string() + a.substr(6);
+      if (a.starts_with("@cover")) {
+        const std::size_t colon = a.find(':');
+        a = (folder_->Path() / (a.substr(1, colon - 1) + ".jpg")).string() + a.substr(colon);
+      }
     }
     command.push_back(file.string());
     ASSERT_TRUE(RunProgram(command)) << command[0] << " failed";
@@ -313,15 +340,19 @@ TEST_P(RealTaggerTest, ReadsAsMutagenAndNames) {
     return found == mutagen->Texts.end() ? std::string() : found->second;
   };
   if (c.titleOutsideWindow) {
+    // The whole walk finds it (checked above with `all`); the 512-byte window does not.
+    NamingOptions window = all;
+    window.ReadId3v24And22 = false;
+    MemorySource again(bytes);
     EXPECT_NE(text("TIT2"), "");
-    EXPECT_EQ(v2.Info.Title, "");
-  } else {
-    // A version 3 text keeps the NUL terminator that mutagen writes (and drops when reading).
-    const auto unterminated = [](std::string s) { return s.erase(s.find_last_not_of('\0') + 1); };
-    EXPECT_EQ(unterminated(v2.Info.Title), text("TIT2"));
-    EXPECT_EQ(unterminated(v2.Info.Artist), text("TPE1"));
-    EXPECT_EQ(unterminated(v2.Info.Track), text("TRCK"));
+    EXPECT_EQ(ReadId3v2(again, window).Info.Title, "");
   }
+  // A version 3 text in the window keeps the NUL terminator that mutagen writes (and drops
+  // when reading).
+  const auto unterminated = [](std::string s) { return s.erase(s.find_last_not_of('\0') + 1); };
+  EXPECT_EQ(unterminated(v2.Info.Title), text("TIT2"));
+  EXPECT_EQ(unterminated(v2.Info.Artist), text("TPE1"));
+  EXPECT_EQ(unterminated(v2.Info.Track), text("TRCK"));
   const TagResult v1 = ReadId3v1(source, all);
   EXPECT_EQ(v1.Found, bytes.size() >= 128 && bytes[bytes.size() - 128] == 'T' &&
                           bytes[bytes.size() - 127] == 'A' && bytes[bytes.size() - 126] == 'G');

@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <mutex>
 
+#include "platform/TemporaryName.h"
 #include "tests/engine/FolderRunSupport.h"
 #include "tests/support/ChildProcess.h"
 
@@ -76,6 +79,14 @@ TEST(PlanRun, PredictsEachOutcomeAndRenamesNothing) {
     EXPECT_EQ(files[i].Outcome(), rows[i].outcome);
     EXPECT_EQ(files[i].NewName(), rows[i].newName);
     EXPECT_EQ(plan.Count(rows[i].outcome), 1u);
+  }
+  // Each file opened is known by the identity it had when its tag was read.
+  for (const PlannedFile& f : files) {
+    struct stat st {};
+    ASSERT_EQ(::lstat((p / std::string(f.DiskName())).c_str(), &st), 0);
+    const platform::NodeId expected =
+        f.Outcome() == O::CannotOpen ? platform::NodeId{} : platform::NodeId{st.st_dev, st.st_ino};
+    EXPECT_EQ(f.Id(), expected) << f.DiskName();
   }
   EXPECT_EQ(files[1].Title(), "Song");
   EXPECT_TRUE(files[1].TagFound());
@@ -194,6 +205,94 @@ TEST(PlanRun, AReadFailureInATreeEndsTheRunAtThatFile) {
                  platform::IoError);
     EXPECT_EQ(lines, expected);
   }
+}
+
+// A file an earlier run left under a temporary name is planned under its own name and put
+// back only by the run, which says so; one whose own name another file took stays as it is.
+TEST(PlanRun, LeftoversArePutBackByTheRunNotByThePlan) {
+  const SelectionList selected = {{"a.mp3", true}, {"b.mp3", true}};
+  for (const SelectionList* selection : {static_cast<const SelectionList*>(nullptr), &selected}) {
+    SCOPED_TRACE(selection ? "selection" : "whole folder");
+    TempDir t;
+    const std::string left = platform::MakeTemporaryName("a.mp3", platform::TemporaryKind::Moving);
+    const std::string blocked =
+        platform::MakeTemporaryName("b.mp3", platform::TemporaryKind::Moving);
+    WriteFile(t.Path() / left, V1File("A"));
+    WriteFile(t.Path() / blocked, V1File("Lost"));
+    WriteFile(t.Path() / "b.mp3", V1File("B"));
+    const std::set<std::string> before = Names(t.Path());
+
+    const RunPlan plan = PlanRun(t.Folder(), false, selection, PlainOptions());
+    EXPECT_EQ(Names(t.Path()), before);
+    ASSERT_EQ(plan.Folders.size(), 1u);
+    EXPECT_EQ(plan.Folders[0].Leftovers, std::vector<std::string>{left});
+    std::map<std::string, std::string> planned;
+    for (const PlannedFile& f : plan.Folders[0].Files)
+      planned[std::string(f.DiskName())] = f.NewDiskName();
+    EXPECT_EQ(planned,
+              (std::map<std::string, std::string>{{"a.mp3", "A.mp3"}, {"b.mp3", "B.mp3"}}));
+
+    std::vector<std::string> lines;
+    ExecuteRun(plan, 1, [&](const std::string& l) { lines.push_back(l); });
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "File is given its name back [" + left + "]->[a.mp3]");
+    EXPECT_EQ(Names(t.Path()), (std::set<std::string>{"A.mp3", "B.mp3", blocked}));
+    EXPECT_EQ(ReadFile(t.Path() / "A.mp3"), V1File("A"));
+  }
+}
+
+// The stop flag ends planning within the reads in hand, also when it is raised on a read-ahead
+// thread in the middle of a batch; such a plan renames nothing. Progress rises to the files
+// read.
+TEST(PlanRun, StopsWithinTheReadsInHandAndReportsProgress) {
+  TempDir t;
+  constexpr std::size_t kFiles = 600, kThreads = 8, kStopAt = 40;
+  fs::create_directory(t.Path() / "sub");
+  for (std::size_t k = 0; k < kFiles; ++k)
+    WriteFile(t.Path() / (k % 2 ? "sub" : ".") / ("f" + std::to_string(k) + ".mp3"),
+              V1File("T" + std::to_string(k)));
+  const std::set<std::string> before = Names(t.Path());
+
+  std::mutex m;
+  std::vector<std::size_t> reported;
+  std::atomic<bool> stop{false};
+  PlanControl control;
+  control.Progress = [&](std::size_t read) {
+    const std::lock_guard lock(m);
+    reported.push_back(read);
+  };
+  const RunPlan whole = PlanRun(t.Folder(), true, nullptr, PlainOptions(), control, kThreads);
+  EXPECT_FALSE(whole.Stopped);
+  ASSERT_FALSE(reported.empty());
+  EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+  EXPECT_EQ(reported.back(), kFiles);
+
+  reported.clear();
+  control.Stop = &stop;
+  control.Progress = [&](std::size_t read) {
+    const std::lock_guard lock(m);
+    reported.push_back(read);
+    if (read >= kStopAt)
+      stop = true;
+  };
+  const RunPlan stopped = PlanRun(t.Folder(), true, nullptr, PlainOptions(), control, kThreads);
+  EXPECT_TRUE(stopped.Stopped);
+  EXPECT_TRUE(stopped.Folders.empty());
+  ASSERT_FALSE(reported.empty());
+  // Reads in hand when the flag rose finish; none starts after it.
+  EXPECT_LT(reported.back(), kStopAt + 16 + kThreads);
+  std::vector<std::string> lines;
+  const RunSummary summary =
+      ExecuteRun(stopped, 1, [&](const std::string& l) { lines.push_back(l); });
+  EXPECT_TRUE(summary.Stopped);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(Names(t.Path()), before);
+
+  // Raised before planning starts: nothing is read.
+  reported.clear();
+  const RunPlan none = PlanRun(t.Folder(), true, nullptr, PlainOptions(), control, kThreads);
+  EXPECT_TRUE(none.Stopped);
+  EXPECT_TRUE(reported.empty());
 }
 
 }  // namespace

@@ -138,20 +138,86 @@ TEST(TagReaderLaterTest, Version2) {
   }
 }
 
-// Asked for or not, a version 3 tag is read through its window, the ID3v1 tag first when
-// TagOrder says so, and a short file fails as a version 3 one does.
+// Asked for, a version 3 tag is walked whole too; what its window finds stays found.
+TEST(TagReaderLaterTest, Version3) {
+  const auto v23 = [](const std::vector<Bytes>& frames, unsigned char flags = 0) {
+    std::size_t size = 0;
+    for (const Bytes& f : frames)
+      size += f.size();
+    return Concat({Id3v2(frames, 3, 0, flags, static_cast<std::uint32_t>(size)), test::Audio(600)});
+  };
+  const auto frame = [](const std::string& id, const Bytes& body, unsigned char flags) {
+    Bytes f = test::Frame(id, body);
+    f[9] = flags;
+    return f;
+  };
+  const Bytes cover = test::Frame("APIC", Bytes(20000, 0xFF));
+  struct Row {
+    const char* name;
+    Bytes file;
+    std::string whole, window;  // with the box checked, and without
+  };
+  const std::vector<Row> rows = {
+      {"cover art before the title",
+       v23({cover, test::TextFrame("TIT2", "After art"), test::TextFrame("TPE1", "Band"),
+            test::TextFrame("TRCK", "7")}),
+       "found: After art|Band|7", "found: ||"},
+      {"a long comment before the title, UTF-16 after it",
+       v23({test::Frame("COMM", Bytes(700, 'c')),
+            test::Frame("TIT2", Concat({{1, 0xFF, 0xFE}, test::Utf16(u"Ы", false)}))}),
+       "found: Ы||", "found: ||"},
+      {"the terminator ends the text",
+       v23({cover, test::TextFrame("TIT2", std::string("Song\0", 5))}), "found: Song||",
+       "found: ||"},
+      {"extended header skipped (its size leaves out itself)",
+       v23({{0, 0, 0, 6, 0, 0, 0, 0, 0, 0}, cover, test::TextFrame("TIT2", "Song")}, 0x40),
+       "found: Song||", "found: ||"},
+      {"tag unsynchronised, frame headers included",
+       v23({Concat({ToBytes("APIC"), {0, 0, 2, 0, 0, 0}, Bytes(512, 0x11)}),
+            Concat({ToBytes("TIT2"), {0, 0, 0, 3, 0, 0}, {0, 0xFF, 0, 0xFF, 0}})},
+           0x80),
+       "found: яя||", "found: ||"},
+      {"compressed and encrypted text are not named from",
+       v23({cover, frame("TIT2", Concat({{0, 0, 0, 5}, ToBytes("xjunk")}), 0x80),
+            frame("TPE1", ToBytes("\x01junk"), 0x40), test::TextFrame("TRCK", "2")}),
+       "found: ||2", "found: ||"},
+      {"group byte", v23({cover, frame("TIT2", Concat({{9, 0}, ToBytes("S")}), 0x20)}),
+       "found: S||", "found: ||"},
+      {"inside the window both walks agree",
+       v23({test::TextFrame("TIT2", "Song"), test::TextFrame("TPE1", "Band")}), "found: Song|Band|",
+       "found: Song|Band|"},
+      {"padding before a frame: the window steps over it",
+       Concat({Id3v2({test::TextFrame("TPE1", "Band"), Bytes(30, 0), test::TextFrame("TIT2", "T")},
+                     3, 600),
+               test::Audio(100)}),
+       "found: T|Band|", "found: T|Band|"},
+      {"a tag size past the file's end",
+       Concat({Id3v2({cover, test::TextFrame("TIT2", "Song")}, 3, 0, 0, 0x0FFFFFFF)}),
+       "found: Song||", "found: ||"},
+      {"a frame size past the tag ends the walk",
+       v23({Concat({ToBytes("TXXX"), {0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, Bytes(600, 'x')}),
+            test::TextFrame("TIT2", "S")}),
+       "found: ||", "found: ||"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Read(row.file, true), row.whole) << row.name;
+    EXPECT_EQ(Read(row.file, false), row.window) << row.name << ", not asked for";
+  }
+}
+
+// Asked for or not, the ID3v1 tag comes first when TagOrder says so, and a short file fails
+// as a version 3 one does.
 TEST(TagReaderLaterTest, EverythingElseStaysAsItWas) {
-  const Bytes v23late =
-      Id3v2({test::Frame("TXXX", Bytes(600, 'x')), test::TextFrame("TIT2", "S")}, 3);
   const Bytes v24 = V24({Frame24("TIT2", Text("Four"))});
   const Bytes withV1 = Concat({v24, test::Id3v1("One", "V1", 0)});
-  for (bool later : {false, true}) {
-    EXPECT_EQ(Read(v23late, later), "found: ||") << later;
+  for (bool later : {false, true})
     EXPECT_EQ(Read(withV1, later, 0), "found: One|V1|") << later;
-  }
   EXPECT_EQ(Read(withV1, true, 1), "found: Four||");
-  EXPECT_EQ(Read(Id3v2({Frame24("TIT2", Text("Four"))}, 4, 521), true),
-            "error: Read beyond end of file");
+  for (int version : {3, 4}) {
+    EXPECT_EQ(Read(Id3v2({Frame24("TIT2", Text("Four"))}, version, 521), true),
+              "error: Read beyond end of file")
+        << version;
+  }
 }
 
 }  // namespace

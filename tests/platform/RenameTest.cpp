@@ -292,5 +292,48 @@ TEST(RenameInFolder, AFileLeftUnderItsTemporaryNameIsPutBack) {
   EXPECT_EQ(ReadFile(t.Path() / again.Stranded), Bytes{1});
 }
 
+// Another program creates the file's own name while the file is under its temporary name, so
+// that the rename can go neither on nor back (here the target is a second link of the file,
+// as the same name is on a file system that ignores case).
+int RaceForOwnName(int dirFd, const char* from, const char* to) {
+  if (std::string(from).find(".corvane-") != std::string::npos && std::string(to) == "a.mp3") {
+    const int fd = ::openat(dirFd, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      EXPECT_EQ(::write(fd, "theirs", 6), 6);
+      ::close(fd);
+    }
+  }
+  return SystemRenameCalls().RenameNoReplace(dirFd, from, to);
+}
+
+TEST(RenameInFolder, AFileThatCanGoNeitherOnNorBackIsLeftUnderAFreeVisibleName) {
+  const RenameCalls& sys = SystemRenameCalls();
+  const RenameCalls calls{RaceForOwnName, sys.Link, sys.Unlink, sys.Rename, sys.CreateExclusive};
+  TempDir t;
+  WriteFile(t.Path() / "a.mp3", {1});
+  fs::create_hard_link(t.Path() / "a.mp3", t.Path() / "b.mp3");
+  WriteFile(t.Path() / "a (1).mp3", {2});  // taken already: never replaced
+  const RenameResult result = RenameInFolder(t.Folder(), "a.mp3", "b.mp3", calls);
+  EXPECT_EQ(result.Error, EEXIST);
+  EXPECT_EQ(result.LeftAs, "a (2).mp3");
+  EXPECT_EQ(result.Stranded, "");
+  EXPECT_EQ(Names(t.Path()), (std::set<std::string>{"a.mp3", "a (1).mp3", "a (2).mp3", "b.mp3"}));
+  EXPECT_EQ(ReadFile(t.Path() / "a.mp3"), test::ToBytes("theirs"));
+  EXPECT_EQ(ReadFile(t.Path() / "a (1).mp3"), Bytes{2});
+  EXPECT_EQ(Inode(t.Path() / "a (2).mp3"), Inode(t.Path() / "b.mp3"));
+}
+
+TEST(NumberedName, KeepsTheExtensionAfterTheNumber) {
+  const struct {
+    std::string name, numbered;
+  } cases[] = {{"song.mp3", "song (1).mp3"},
+               {"Song.Live.MP3", "Song.Live (1).MP3"},
+               {"noext", "noext (1)"},
+               {".mp3", ".mp3 (1)"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(NumberedName(c.name, 1), c.numbered) << c.name;
+  EXPECT_EQ(NumberedName("song.mp3", 12), "song (12).mp3");
+}
+
 }  // namespace
 }  // namespace corvane::platform

@@ -55,7 +55,7 @@ const Captions kSwitched[] = {
     {"AbortPanel", "Прервать", "Abort"},
     {"TagLabel", "&порядок просмотра тэгов", "tag &viewing order"},
     {"TagNumCheckBox", "- &брать из тэгов", " - get fro&m tags"},
-    {"Id3v24CheckBox", "читать ID3v2.4 и v2.2", "read ID3v2.4 and v2.2"},
+    {"Id3v24CheckBox", "читать теги ID3v2 целиком (2.2-2.4)", "read whole ID3v2 tags (2.2-2.4)"},
 };
 
 void ClickLangPanel(corvane::TMainForm& form) {

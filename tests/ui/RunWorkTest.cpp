@@ -12,6 +12,7 @@
 #include "SideFiles.h"
 #include "store/Journal.h"
 #include "ui/PlanTableModel.h"
+#include "ui/RunWorker.h"
 
 using corvane::TMainForm;
 using corvane::test::Bytes;
@@ -28,6 +29,7 @@ class RunWorkTest : public QObject {
   void abortStopsAfterTheFileInHand();
   void closeDuringRunStopsItThenCloses();
   void interruptedRunSettledAtStart();
+  void stopEndsPlanningWithoutAPlan();
 };
 
 namespace {
@@ -245,6 +247,28 @@ void RunWorkTest::interruptedRunSettledAtStart() {
   AwaitWork(form, [&] { Click(Control(form, "UndoBitBtn")); });
   QVERIFY(std::filesystem::exists(music.Path() / "a.mp3"));
   QVERIFY(!std::filesystem::exists(music.Path() / "01 - Alpha.mp3"));
+}
+
+// The worker's stop flag reaches planning: a stopped Preview shows no plan, and a stopped
+// Process renames nothing.
+void RunWorkTest::stopEndsPlanningWithoutAPlan() {
+  TempDir music;
+  AddMany(music.Path(), 50);
+  const Contents before = Files(music.Path());
+  QTemporaryDir side;
+  std::atomic<bool> stop{true};
+  corvane::RunWorker worker((side.path() + "/corvane.journal").toStdString(), &stop);
+  QSignalSpy planned(&worker, &corvane::RunWorker::planned);
+  QSignalSpy ended(&worker, &corvane::RunWorker::ended);
+  corvane::RunRequest request;
+  request.Folder = music.Folder();
+  worker.Plan(request);
+  worker.Run(request);
+  QCOMPARE(ended.count(), 2);
+  for (const QList<QVariant>& end : ended)
+    QVERIFY(!end.at(0).value<corvane::WorkEnd>().Failure);
+  QCOMPARE(planned.count(), 0);
+  QVERIFY(Files(music.Path()) == before);
 }
 
 QTEST_MAIN(RunWorkTest)
