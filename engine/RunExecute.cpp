@@ -134,6 +134,7 @@ class Executor {
   void RunFolder(std::size_t i, const PlannedFolder* parent, int parentFd) {
     const PlannedFolder& folder = plan_.Folders[i];
     const Descriptor fd = OpenFolder(folder, parent, parentFd);
+    platform::DeviceRenames& renames = renames_.Of(folder.Id.Device);
     const std::string& started = corvane::Text(language_, TxtFolderStarted);
     Log(started + " [" + folder.Text + "]",
         [&] { return ScreenOfText(started) + " [" + ScreenOfName(folder.Path) + "]"; });
@@ -147,7 +148,7 @@ class Executor {
         summary_.Stopped = true;
         return;
       }
-      RunFile(fd.Get(), folder, file);
+      RunFile(fd.Get(), folder, file, renames);
       ++summary_.Done;
       if (control_.Progress)
         control_.Progress(summary_.Done, plan_.FileCount);
@@ -169,7 +170,8 @@ class Executor {
     }
   }
 
-  void RunFile(int dirFd, const PlannedFolder& folder, const PlannedFile& file) {
+  void RunFile(int dirFd, const PlannedFolder& folder, const PlannedFile& file,
+               platform::DeviceRenames& renames) {
     const std::string name(file.Text());
     const auto disk = [&file] { return ScreenOfName(file.DiskName()); };
     switch (file.Outcome()) {
@@ -200,7 +202,7 @@ class Executor {
     if (dirFd >= 0 && IsAllowedNewName(to))
       result = platform::RenameInFolderAt(
           dirFd, std::string(file.DiskName()), to,
-          control_.Renames ? *control_.Renames : platform::SystemRenameCalls());
+          control_.Renames ? *control_.Renames : platform::SystemRenameCalls(), &renames);
     const bool renamed = static_cast<bool>(result);
     if (pair) {
       if (!renamed)
@@ -241,6 +243,7 @@ class Executor {
   };
   std::vector<LeftOver> leftOver_;
   bool ended_ = false;
+  platform::RenameMemory renames_;
 };
 
 }  // namespace

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
 #include <string>
 
 namespace corvane::platform {
@@ -32,6 +37,33 @@ struct RenameResult {
   explicit operator bool() const { return Error == 0; }
 };
 
+// What one device has shown of its renames: once it refused a no-replace rename or a hard
+// link, later renames there go straight to the next way instead of asking again (through
+// FUSE each refusal is a round trip to the driver). Only a refusal is learnt, and the way
+// taken instead is the one that refusal leads to anyway, so learning never makes a rename less
+// safe. Safe to share between threads.
+class DeviceRenames {
+ public:
+  bool LacksNoReplace() const { return noNoReplace_.load(std::memory_order_relaxed); }
+  bool LacksLink() const { return noLink_.load(std::memory_order_relaxed); }
+  void LearnNoNoReplace() { noNoReplace_.store(true, std::memory_order_relaxed); }
+  void LearnNoLink() { noLink_.store(true, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> noNoReplace_{false}, noLink_{false};
+};
+
+// What a run has learnt of each device it renames on.
+class RenameMemory {
+ public:
+  // The device's entry; it lives as long as this memory.
+  DeviceRenames& Of(dev_t device);
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::pair<dev_t, DeviceRenames>> devices_;
+};
+
 // Renames `from` to `to` inside the open folder `dirFd` (a Directory's Fd(); names are disk
 // bytes without a folder part) and never replaces an existing file. A target naming the
 // same file succeeds untouched; another name of the same file (a case-only change on a
@@ -41,6 +73,11 @@ struct RenameResult {
 RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to);
 RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
                               const RenameCalls& calls);
+// The same, learning on and from `device`, the device of the folder `dirFd`.
+RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
+                              DeviceRenames& device);
+RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
+                              const RenameCalls& calls, DeviceRenames* device);
 
 // The n-th name (n >= 1) a file named `name` falls back to: "song.mp3" gives "song (n).mp3".
 std::string NumberedName(const std::string& name, unsigned n);

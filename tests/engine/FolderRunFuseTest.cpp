@@ -111,15 +111,17 @@ TEST_P(RunOnFuse, ARacingCreatorLosesNothing) {
 INSTANTIATE_TEST_SUITE_P(FileSystems, RunOnFuse, kFuseKinds, FuseKindTestName);
 
 // Another program creates the name a case-only change wants, and so (the file system
-// ignoring case) the file's own name too, while the file is under its temporary name.
+// ignoring case) the file's own name too, while the file is under its temporary name: just
+// before the run reserves the new name (these file systems lack no-replace renames and links,
+// and after the first step the run asks for neither).
 bool racerCreated = false;
-int RaceAtTheSecondStep(int dirFd, const char* from, const char* to) {
-  if (!racerCreated && std::string(from).find(".corvane-") != std::string::npos) {
+int RaceAtTheSecondStep(int dirFd, const char* name) {
+  if (!racerCreated && std::string(name) == "Song.mp3") {
     const platform::Descriptor fd(
         ::openat(dirFd, "SONG.MP3", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     racerCreated = fd.Get() >= 0 && ::write(fd.Get(), "theirs", 6) == 6;
   }
-  return platform::SystemRenameCalls().RenameNoReplace(dirFd, from, to);
+  return platform::SystemRenameCalls().CreateExclusive(dirFd, name);
 }
 
 class CaseOnlyRaceOnFuse : public testing::TestWithParam<FuseKind> {};
@@ -133,8 +135,8 @@ TEST_P(CaseOnlyRaceOnFuse, TheFileIsLeftUnderAVisibleNameThatTheLogAndUndoKnow) 
   WriteFile(folder + "song.mp3", V1File("Song"));
   WriteFile(folder + "song (1).mp3", V1File("Other"));  // taken: never replaced
   const platform::RenameCalls& sys = platform::SystemRenameCalls();
-  const platform::RenameCalls calls{RaceAtTheSecondStep, sys.Link, sys.Unlink, sys.Rename,
-                                    sys.CreateExclusive};
+  const platform::RenameCalls calls{sys.RenameNoReplace, sys.Link, sys.Unlink, sys.Rename,
+                                    RaceAtTheSecondStep};
   RunControl control;
   control.Renames = &calls;
   racerCreated = false;
