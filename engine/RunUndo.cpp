@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -149,11 +150,20 @@ bool Exists(int dirFd, const std::string& name, struct stat& st) {
 // Whether the file under `name` is the one the run renamed: the same inode on the same
 // device. Where the device differs (the volume was mounted again) or the identity is not
 // known, the name alone has to do.
-bool IsTheFile(const struct stat& st, const store::FileIdentity& id) {
+bool IsTheFile(const struct stat& st, const store::FileIdentity& id, bool trust) {
   if (!S_ISREG(st.st_mode))
     return false;
-  return !id.Known() || std::uint64_t(st.st_dev) != id.Device ||
+  return !trust || !id.Known() || std::uint64_t(st.st_dev) != id.Device ||
          std::uint64_t(st.st_ino) == id.Inode;
+}
+
+// Whether the folder's file system keeps a file's inode number: FAT and exFAT (kernel or
+// FUSE) and FUSE drivers in general make one up each time the file is looked up afresh.
+bool KeepsInodes(int dirFd) {
+  constexpr long kMsdos = 0x4d44, kExfat = 0x2011BAB0, kFuse = 0x65735546;
+  struct statfs fs {};
+  return dirFd >= 0 && ::fstatfs(dirFd, &fs) == 0 && fs.f_type != kMsdos && fs.f_type != kExfat &&
+         fs.f_type != kFuse;
 }
 
 // The names the folder lists, by exact bytes (a file system that ignores case finds a file
@@ -202,10 +212,10 @@ std::size_t PutBackLeftovers(int dirFd) {
 }
 
 // Whether the rename of `pair` had happened when the program stopped.
-bool FoundRenamed(int dirFd, const Listing& listing, const store::JournalPair& pair) {
+bool FoundRenamed(int dirFd, const Listing& listing, const store::JournalPair& pair, bool trust) {
   struct stat at {
   }, before{};
-  if (!Exists(dirFd, pair.New, at) || !IsTheFile(at, pair.Id))
+  if (!Exists(dirFd, pair.New, at) || !IsTheFile(at, pair.Id, trust))
     return false;
   if (!Exists(dirFd, pair.Old, before))
     return true;
@@ -219,7 +229,7 @@ bool FoundRenamed(int dirFd, const Listing& listing, const store::JournalPair& p
 // file itself is still under its old or a temporary name. Only the pair in progress in its
 // folder can have one: any other empty file is the user's and stays.
 void RemoveReservation(int dirFd, const Listing& listing, const store::JournalPair& pair,
-                       std::int64_t started) {
+                       std::int64_t started, bool trust) {
   struct stat at {
   }, before{};
   if (!Exists(dirFd, pair.New, at) || !S_ISREG(at.st_mode) || at.st_size != 0 ||
@@ -228,8 +238,8 @@ void RemoveReservation(int dirFd, const Listing& listing, const store::JournalPa
   const bool leftover = listing.Leftovers.count(pair.Old) != 0;
   const bool atOld = Exists(dirFd, pair.Old, before) && S_ISREG(before.st_mode) &&
                      (before.st_dev != at.st_dev || before.st_ino != at.st_ino) &&
-                     IsTheFile(before, pair.Id);
-  if (pair.Id.Known() && std::uint64_t(at.st_dev) == pair.Id.Device &&
+                     IsTheFile(before, pair.Id, trust);
+  if (trust && pair.Id.Known() && std::uint64_t(at.st_dev) == pair.Id.Device &&
       std::uint64_t(at.st_ino) == pair.Id.Inode)
     return;  // the renamed file itself, emptied by its owner
   if (leftover || atOld)
@@ -243,7 +253,10 @@ bool SettleFolder(int fd, const store::JournalFolder& folder, std::int64_t start
   if (fd < 0)
     return false;
   Listing listing = List(fd);
-  const auto found = [&](std::size_t k) { return FoundRenamed(fd, listing, folder.Pairs[k]); };
+  const bool trust = KeepsInodes(fd);
+  const auto found = [&](std::size_t k) {
+    return FoundRenamed(fd, listing, folder.Pairs[k], trust);
+  };
   bool any = folder.Pairs.empty();
   std::size_t next = 0;  // the pair in progress in this folder: after the last one renamed
   for (std::size_t k = 0; k < folder.Pairs.size(); ++k) {
@@ -259,10 +272,10 @@ bool SettleFolder(int fd, const store::JournalFolder& folder, std::int64_t start
   // case, the reserved new name also answers for the old one, and the file cannot go back.
   for (const store::JournalPair& pair : folder.Pairs) {
     if (listing.Leftovers.count(pair.Old))
-      RemoveReservation(fd, listing, pair, started);
+      RemoveReservation(fd, listing, pair, started, trust);
   }
   if (next < folder.Pairs.size())
-    RemoveReservation(fd, listing, folder.Pairs[next], started);
+    RemoveReservation(fd, listing, folder.Pairs[next], started, trust);
   putBack += PutBackLeftovers(fd);
   listing = List(fd);
   for (std::size_t k = 0; k < folder.Pairs.size(); ++k)
@@ -368,8 +381,11 @@ void TakeBack(Journal& journal, const JournalRun& undo, int language, const LogS
     if (folder.Pairs.empty())
       continue;
     const int fd = folders.Open(f);
-    SendLogLine(log, Text(language, TxtUndoFolder) + " [" +
-                         platform::Utf8ToCp1251(store::FolderPath(undo, f)) + "]");
+    const bool trust = KeepsInodes(fd);
+    const std::string& started = Text(language, TxtUndoFolder);
+    const std::string path = store::FolderPath(undo, f);
+    SendLogLine(log, started + " [" + platform::Utf8ToCp1251(path) + "]",
+                [&] { return ScreenOfText(started) + " [" + ScreenOfName(path) + "]"; });
     for (const store::JournalPair& pair : folder.Pairs) {
       if (control.Stop && control.Stop->load()) {
         summary.Stopped = true;
@@ -377,15 +393,21 @@ void TakeBack(Journal& journal, const JournalRun& undo, int language, const LogS
       }
       // Only the file the run renamed goes back: another one under its name stays.
       struct stat st {};
-      const bool same = fd >= 0 && Exists(fd, pair.Old, st) && IsTheFile(st, pair.Id);
+      const bool same = fd >= 0 && Exists(fd, pair.Old, st) && IsTheFile(st, pair.Id, trust);
       const bool back = same && platform::RenameInFolderAt(fd, pair.Old, pair.New);
       if (!back)
         failed.push_back(index);
       ++(back ? summary.Undone : summary.Failed);
       ++index;  // counted before the line, so a throwing sink leaves no rename unrecorded
-      SendLogLine(log, Text(language, back ? TxtUndone : TxtCannotUndo) + " [" +
-                           platform::Utf8ToCp1251(pair.Old) + (back ? "]->[" : "]>[") +
-                           platform::Utf8ToCp1251(pair.New) + "]");
+      const std::string& what = Text(language, back ? TxtUndone : TxtCannotUndo);
+      const char* arrow = back ? "]->[" : "]>[";
+      SendLogLine(log,
+                  what + " [" + platform::Utf8ToCp1251(pair.Old) + arrow +
+                      platform::Utf8ToCp1251(pair.New) + "]",
+                  [&] {
+                    return ScreenOfText(what) + " [" + ScreenOfName(pair.Old) + arrow +
+                           ScreenOfName(pair.New) + "]";
+                  });
       if (control.Progress)
         control.Progress(index, total);
     }
