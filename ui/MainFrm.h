@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QString>
 #include <QThread>
 #include <QWidget>
@@ -17,6 +19,7 @@
 #include "store/AppFiles.h"
 #include "ui/Activity.h"
 #include "ui/FailureDisplay.h"
+#include "ui/PreviewDialog.h"
 #include "ui/RunWorker.h"
 
 namespace Ui {
@@ -40,6 +43,12 @@ class TMainForm : public QWidget {
   ~TMainForm() override;
 
   const NamingOptions& Options() const { return options_; }
+  // The folder (disk bytes) the first show opens instead of the stored one, as a file
+  // manager's "Open with" asks; empty: the stored one.
+  void SetStartFolder(const QByteArray& folder) { startFolder_ = folder; }
+  // Makes `folder` (disk bytes) the chosen folder, as a folder dropped on the window does;
+  // false, changing nothing, when it is no folder or a scan or a run goes.
+  bool OpenFolder(const QByteArray& folder);
   const store::AppFiles& Files() const { return files_; }
   // The text of `id` in the current language, for the screen.
   QString Caption(TextId id) const;
@@ -47,8 +56,6 @@ class TMainForm : public QWidget {
   void LogLine(const std::string& line);
   // Appends many at once, as a run's batches come: the list takes them in one insertion.
   void AppendLogLines(const LogBatch& lines);
-  // A sink that appends to the activity log, for the folder run.
-  LogSink Log();
   // The whole activity log, oldest line first, in Windows-1251 (as LogLine took it).
   std::vector<std::string> LogLines() const;
   // Replaces the activity log by `lines`; an empty list clears it. Shows the newest line.
@@ -125,8 +132,11 @@ class TMainForm : public QWidget {
   void StartWorker();
   void StopWorker() noexcept;
   RunRequest Request() const;
-  void BeginWork();
+  void SetUpProgress();
+  void BeginWork(bool readsTags);
+  void ShowReading(qulonglong filesRead);
   void WorkProgress(qulonglong done, qulonglong planned);
+  void ShowSummary(const WorkEnd& end);
   void WorkEnded(const WorkEnd& end);
   void ShowPreview(const SharedPlan& plan);
   void AddListItem(const std::string& diskName) noexcept;
@@ -140,9 +150,13 @@ class TMainForm : public QWidget {
   std::atomic<bool> stopRun_{false};
   bool canUndo_ = false;
   QPointer<QWidget> focusBeforeWork_;
+  QByteArray startFolder_;
   QRect designPlace_;  // where and how large the window opens without a stored place
+  PreviewLayout previewLayout_;
   QThread workThread_;
   std::unique_ptr<RunWorker> worker_;  // lives on workThread_
+  QLabel* progressLabel_ = nullptr;    // in the status bar: what the work has done so far
+  QProgressBar* progressBar_ = nullptr;
   store::AppFiles files_;
   WindowLifecycle* lifecycle_ = nullptr;  // owned by this window
 };

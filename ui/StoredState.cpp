@@ -39,9 +39,11 @@ void TMainForm::FormShow() {
     readFailure = failure.what();
   }
   if (lines)
-    ApplyStoredLines({*ui_, *this, options_, designPlace_}, *lines);
+    ApplyStoredLines({*ui_, *this, options_, designPlace_, previewLayout_}, *lines);
   else if (!readFailure)
     FirstStart(*ui_, options_);
+  if (!startFolder_.isEmpty())
+    ui_->DirectoryListBox->SetDiskDirectory(startFolder_);
 
   if (options_.Language == 1)
     LangPanelClick(false);
@@ -80,7 +82,7 @@ void TMainForm::FormClose() {
 // A file that may not be written is kept silently; a failure while writing it is shown.
 void TMainForm::FormDestroy() {
   const store::SaveResult saved = store::SaveSettingsFile(
-      files_.SettingsPath, StoredLines({*ui_, *this, options_, designPlace_}));
+      files_.SettingsPath, StoredLines({*ui_, *this, options_, designPlace_, previewLayout_}));
   if (saved.Result == store::SaveResult::Outcome::Failed)
     platform::ThrowIoError(saved.Error);
 }
