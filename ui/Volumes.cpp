@@ -14,11 +14,20 @@ bool Holds(const QString& mount, const QString& path) {
 }
 
 bool HoldsFiles(const QStorageInfo& volume) {
-  static const QSet<QByteArray> kPseudo = {
-      "autofs", "binfmt_misc", "bpf",       "cgroup",  "cgroup2",     "configfs", "debugfs",
-      "devpts", "devtmpfs",    "efivarfs",  "fusectl", "hugetlbfs",   "mqueue",   "nsfs",
-      "overlay", "proc",       "pstore",    "ramfs",   "rpc_pipefs",  "securityfs", "selinuxfs",
-      "squashfs", "sysfs",     "tmpfs",     "tracefs", "fuse.gvfsd-fuse", "fuse.portal"};
+  static const QSet<QByteArray> kPseudo = {"autofs",     "binfmt_misc",
+                                           "bpf",        "cgroup",
+                                           "cgroup2",    "configfs",
+                                           "debugfs",    "devpts",
+                                           "devtmpfs",   "efivarfs",
+                                           "fusectl",    "hugetlbfs",
+                                           "mqueue",     "nsfs",
+                                           "overlay",    "proc",
+                                           "pstore",     "ramfs",
+                                           "rpc_pipefs", "securityfs",
+                                           "selinuxfs",  "squashfs",
+                                           "sysfs",      "tmpfs",
+                                           "tracefs",    "fuse.gvfsd-fuse",
+                                           "fuse.portal"};
   if (!volume.isValid() || !volume.isReady() || kPseudo.contains(volume.fileSystemType()))
     return false;
   const QString root = volume.rootPath();
