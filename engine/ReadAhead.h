@@ -54,9 +54,10 @@ class ReadPool {
 struct TagRead {
   enum class State { Read, CannotOpen, Failed } What = State::CannotOpen;
   TagResult Tags;
-  platform::NodeId Id;       // the file as opened (Read, Failed)
-  std::string Failure;       // the IoError's message (Failed)
-  std::exception_ptr Other;  // any other failure, thrown again by the planner
+  platform::NodeId Id;        // the file as opened (Read, Failed)
+  std::string Failure;        // the IoError's message (Failed)
+  bool NoDescriptor = false;  // Failed for want of a descriptor: not the file's fault
+  std::exception_ptr Other;   // any other failure, thrown again by the planner
 };
 
 // Reads the tags of `name` inside the open folder `dirFd`; never throws.

@@ -143,6 +143,9 @@ class Executor {
       case PlannedOutcome::NoTag:
         Log("[" + name + "] " + Text(TxtNoTag));
         return;
+      case PlannedOutcome::Unreadable:
+        Log(Text(TxtCannotRead) + " [" + name + "]: " + std::string(file.Failure()));
+        return;
       case PlannedOutcome::NothingToName:
       case PlannedOutcome::ReadFailure:
         return;

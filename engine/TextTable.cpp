@@ -78,6 +78,11 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"не удалось открыть", "cannot open"},                                 // 60
     {"сбой чтения: запуск прервётся", "read failure: the run ends here"},  // 61
     {"Файлу возвращено имя", "File is given its name back"},               // 62
+    {"Не удалось прочитать", "Cannot read"},                               // 63
+    {"не читается: пропускается", "unreadable: passed over"},              // 64
+    {"пропускать нечитаемые &файлы", "skip unreadable &files"},            // 65
+    {"однобайтовый текст т&эгов", "single-&byte tag text"},                // 66
+    {"автоматически", "automatic"},                                        // 67
 }};
 
 struct Table {

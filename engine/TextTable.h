@@ -56,10 +56,16 @@ enum TextId : int {
   TxtClose = 51,
   TxtOutcomeFirst = 52,  // one text per planned outcome, in the order of PlannedOutcome
   TxtPutBack = 62,       // a file left under a temporary name got its own name back
+  // Single-byte tag text and unreadable files.
+  TxtCannotRead = 63,         // then " [name]: message"
+  TxtOutcomeUnreadable = 64,  // the preview's text for PlannedOutcome::Unreadable
+  TxtSkipUnreadable = 65,
+  TxtSingleByteText = 66,
+  TxtAutomatic = 67,
 };
 
 inline constexpr int kOutcomeTexts = 10;
-inline constexpr int kTextCount = 63;
+inline constexpr int kTextCount = 68;
 
 // The text of `id` in Windows-1251; language 1 is English, any other value Russian.
 const std::string& Text(int language, TextId id);

@@ -46,7 +46,9 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
           if (role == kSortRole)  // the problems first, each kind together, then the run's order
             return (problem ? 0 : 1000) + static_cast<int>(outcome);
           return ScreenText(language_,
-                            static_cast<TextId>(TxtOutcomeFirst + static_cast<int>(outcome)));
+                            outcome == PlannedOutcome::Unreadable
+                                ? TxtOutcomeUnreadable
+                                : static_cast<TextId>(TxtOutcomeFirst + static_cast<int>(outcome)));
         default:
           return {};
       }

@@ -133,6 +133,18 @@ std::string Id3v24Text(StoredWindow w) {
   return w.ui.Id3v24CheckBox->isChecked() ? "1" : "";
 }
 
+void ApplySkipUnreadable(StoredWindow w, const Lines&, const std::string& line) {
+  w.ui.SkipUnreadableCheckBox->setChecked(store::SettingsSkipUnreadable(line));
+}
+
+std::string SkipUnreadableText(StoredWindow w) {
+  return w.ui.SkipUnreadableCheckBox->isChecked() ? "1" : "";
+}
+
+std::string NothingYet(StoredWindow) {
+  return "";
+}
+
 // Needed only when line 2 does not lead back to the folder (a name Windows-1251 lacks).
 std::string FolderBytesText(StoredWindow w) {
   const QByteArray disk = w.ui.DirectoryListBox->DiskDirectory();
@@ -172,6 +184,9 @@ const std::array<Row, store::kAllSettingsLines> kRows = {{
     {nullptr, ApplyId3v24, Id3v24Text},
     {nullptr, nullptr, FolderBytesText},  // read with line 2
     {nullptr, ApplyWindow, WindowText},
+    {nullptr, nullptr, NothingYet},  // single-byte tag text
+    {nullptr, nullptr, NothingYet},  // name pattern
+    {nullptr, ApplySkipUnreadable, SkipUnreadableText},
 }};
 
 }  // namespace
