@@ -1,7 +1,10 @@
 // The run as the window does it (plan, journal, renames) and its undo, against the floor
 // program, on fresh copies of the corpus; warm and cold cache, planning alone, peak memory and
 // the journal's size.
-//   corvane_journal_bench [--rounds N] [--dir FOLDER] [--only 10k|100k|cold|plan|undo|memory]
+//   corvane_journal_bench [--rounds N] [--dir FOLDER] [--only FIGURE]
+// FIGURE: 10k, 100k, tree (10,000 in folders of 100), cold, plan, undo, memory, or stick (3,000
+// in folders of 100, the target bench/stick_run.sh uses on an exFAT image through FUSE). The
+// corpus goes under FOLDER; the journal stays on the disk of $TMPDIR, beside the settings file.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -77,6 +80,12 @@ double FloorRun(const fs::path& root, bool recursive) {
   return Seconds(start);
 }
 
+// The journal's folder: on the disk of $TMPDIR, also when the corpus is on a stick.
+fs::path journalDir;
+std::string JournalPath() {
+  return (journalDir / "corvane.journal").string();
+}
+
 void CheckAllRenamed(const fs::path& root, const char* who) {
   if (const int left = CountUnrenamed(root); left != 0)
     throw std::runtime_error(std::string(who) + " left " + std::to_string(left) + " files");
@@ -85,7 +94,7 @@ void CheckAllRenamed(const fs::path& root, const char* who) {
 // One timed run on a fresh corpus; the corpus goes afterwards.
 double Fresh(bool engine, const Shape& shape, const fs::path& scratch, bool cold) {
   const fs::path root = scratch / "corpus";
-  const std::string journal = (scratch / "corvane.journal").string();
+  const std::string journal = JournalPath();
   fs::remove(journal);
   WriteCorpus(root, shape.Files, shape.PerFolder);
   if (cold && !DropCaches())
@@ -160,7 +169,7 @@ double FloorRenamesBack(const store::JournalRun& run) {
 void UndoAgainstFloor(const fs::path& scratch, int rounds) {
   std::printf("\nundo of a 10000-file run in one folder, warm, %d rounds\n", rounds);
   const fs::path root = scratch / "corpus";
-  const std::string journalPath = (scratch / "corvane.journal").string();
+  const std::string journalPath = JournalPath();
   std::vector<double> ratios;
   for (int round = 1; round <= rounds; ++round) {
     double times[2] = {0, 0};  // engine, floor
@@ -195,7 +204,7 @@ void UndoAgainstFloor(const fs::path& scratch, int rounds) {
 // the journal it leaves.
 void MemoryAndJournal(const fs::path& scratch) {
   const fs::path root = scratch / "corpus";
-  const std::string journalPath = (scratch / "corvane.journal").string();
+  const std::string journalPath = JournalPath();
   fs::remove(journalPath);
   WriteCorpus(root, 100'000, 100);
   std::fflush(nullptr);
@@ -223,6 +232,7 @@ void MemoryAndJournal(const fs::path& scratch) {
 
 struct Args {
   fs::path Scratch;
+  fs::path Journals;
   int Rounds = 5;
   std::string Only;  // empty: every figure
 
@@ -232,7 +242,8 @@ struct Args {
 Args ParseArgs(int argc, char** argv) {
   Args args;
   const char* tmp = std::getenv("TMPDIR");
-  fs::path base = tmp && *tmp ? tmp : "/tmp";
+  const fs::path tmpDir = tmp && *tmp ? tmp : "/tmp";
+  fs::path base = tmpDir;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
       args.Rounds = std::max(1, std::atoi(argv[++i]));
@@ -243,22 +254,28 @@ Args ParseArgs(int argc, char** argv) {
     else
       throw std::runtime_error(std::string("usage: ") + argv[0] +
                                " [--rounds N] [--dir FOLDER] "
-                               "[--only 10k|100k|cold|plan|undo|memory]");
+                               "[--only 10k|100k|tree|cold|plan|undo|memory|stick]");
   }
   args.Scratch = base / ("corvane-journal-bench-" + std::to_string(::getpid()));
+  args.Journals = tmpDir / ("corvane-journal-bench-journal-" + std::to_string(::getpid()));
   return args;
 }
 
 void Run(const Args& args) {
-  if (!fs::create_directories(args.Scratch))
-    throw std::runtime_error("scratch folder exists already: " + args.Scratch.string());
   struct Remove {
     fs::path path;
     ~Remove() {
       std::error_code ec;
       fs::remove_all(path, ec);
     }
-  } remove{args.Scratch};
+  };
+  if (!fs::create_directories(args.Scratch))
+    throw std::runtime_error("scratch folder exists already: " + args.Scratch.string());
+  const Remove remove{args.Scratch};
+  if (!fs::create_directories(args.Journals))
+    throw std::runtime_error("journal folder exists already: " + args.Journals.string());
+  const Remove removeJournals{args.Journals};
+  journalDir = args.Journals;
   std::printf("journaled runs: %u cores, %zu read-ahead threads; scratch folder %s\n",
               std::thread::hardware_concurrency(), DefaultReadThreads(), args.Scratch.c_str());
   Fresh(true, {"warm-up", 200, 0}, args.Scratch, false);
@@ -267,8 +284,10 @@ void Run(const Args& args) {
     Compare({"10k", 10'000, 0}, args.Rounds, args.Scratch, false, 1.0);
   if (args.Wants("100k"))
     Compare({"100k", 100'000, 100}, args.Rounds, args.Scratch, false, 1.0);
+  if (args.Wants("tree"))
+    Compare({"10k tree", 10'000, 100}, args.Rounds, args.Scratch, false, 0.7);
   if (args.Wants("cold") && DropCaches())
-    Compare({"10k cold", 10'000, 100}, args.Rounds, args.Scratch, true, 0.6);
+    Compare({"10k cold", 10'000, 100}, args.Rounds, args.Scratch, true, 0.35);
   else if (args.Wants("cold"))
     std::printf("\ncold cache: skipped, the page cache cannot be dropped here (needs root)\n");
   if (args.Wants("plan"))
@@ -277,6 +296,9 @@ void Run(const Args& args) {
     UndoAgainstFloor(args.Scratch, args.Rounds);
   if (args.Wants("memory"))
     MemoryAndJournal(args.Scratch);
+  // Only on request: it means something on a stick's file system alone.
+  if (args.Only == "stick")
+    Compare({"3k stick", 3'000, 100}, args.Rounds, args.Scratch, false, 1.2);
 }
 
 }  // namespace
@@ -285,6 +307,11 @@ int main(int argc, char** argv) {
   try {
     if (argc == 4 && std::strcmp(argv[1], kChildFlag) == 0) {
       JournaledRun(argv[2], argv[3], true);
+      return 0;
+    }
+    // A corpus alone, for counting a run's system calls by hand (strace -c -f).
+    if (argc == 5 && std::strcmp(argv[1], "--write-corpus") == 0) {
+      WriteCorpus(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
       return 0;
     }
     Run(ParseArgs(argc, argv));

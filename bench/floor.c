@@ -2,6 +2,7 @@
 #include "bench/floor.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -57,6 +58,21 @@ static int digits(size_t count) {
   return width < 2 ? 2 : width;
 }
 
+/* Where a file system lacks no-replace renames (FAT and exFAT through FUSE), the floor does
+   a plain rename there from the first refusal on: the least a rename can cost on it. */
+static int plain_renames;
+
+static int rename_no_replace(int dir, const char* from, const char* to) {
+  if (!plain_renames) {
+    if (renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0)
+      return 1;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+      return 0;
+    plain_renames = 1;
+  }
+  return renameat(dir, from, dir, to) == 0 ? 1 : 0;
+}
+
 /* Returns 1 when renamed, 0 when the file has no ID3v1 tag or the target exists, -1 on a
    failure. */
 static int rename_one(int dir, const char* name, size_t number, int width) {
@@ -81,9 +97,7 @@ static int rename_one(int dir, const char* name, size_t number, int width) {
                     (const char*)tail + 33, (const char*)tail + 3);
   if (length < 0 || (size_t)length >= sizeof target)
     return 0;
-  if (renameat2(dir, name, dir, target, RENAME_NOREPLACE) == 0)
-    return 1;
-  return 0;
+  return rename_no_replace(dir, name, target);
 }
 
 static long run_folder(int parent, const char* path, int recursive) {
@@ -120,6 +134,7 @@ static long run_folder(int parent, const char* path, int recursive) {
 }
 
 long floor_run(const char* folder, int recursive) {
+  plain_renames = 0;
   return run_folder(AT_FDCWD, folder, recursive);
 }
 

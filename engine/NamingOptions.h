@@ -14,6 +14,8 @@ struct NamingOptions {
   int TagOrder = 0;              // 0: ID3v1 first; any other value: ID3v2 first
   bool ReadId3v24And22 = false;  // off: an ID3v2 header of version 4 or 2 counts as no tag
   bool SkipUnreadable = false;   // on: a file whose reading fails is logged and passed over
+
+  bool operator==(const NamingOptions&) const = default;
 };
 
 }  // namespace corvane

@@ -1,5 +1,6 @@
 #include "engine/RunExecute.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -98,13 +99,38 @@ class Executor {
 
   void End(store::RunEnd how) {
     ended_ = true;
-    if (journal_ && summary_.RunId)
+    if (journal_ && summary_.RunId) {
       journal_->End(summary_.RunId, how, pairsTried_, std::move(failedPairs_));
+      JournalLeftOver();
+    }
+  }
+
+  // Files left under a numbered name are recorded as a run of their own that renamed them
+  // there, so Undo takes them back to their old names and no start settles them again.
+  // Recorded after the run's end, so the run is never open without its lock.
+  void JournalLeftOver() {
+    if (leftOver_.empty())
+      return;
+    store::JournalWriter run;
+    const PlannedFolder* named = nullptr;
+    for (const LeftOver& file : leftOver_) {
+      if (std::exchange(named, file.Folder) != file.Folder)
+        run.Folder(file.Folder->Path);
+      run.Pair(file.Old, file.LeftAs, false);
+    }
+    const std::size_t count = leftOver_.size();
+    leftOver_.clear();
+    try {
+      journal_->End(journal_->Begin(std::move(run)), store::RunEnd::Finished, count, {});
+    } catch (const platform::IoError&) {
+      // The log line still says where each file is.
+    }
   }
 
   void RunFolder(std::size_t i, const PlannedFolder* parent, int parentFd) {
     const PlannedFolder& folder = plan_.Folders[i];
     const Descriptor fd = OpenFolder(folder, parent, parentFd);
+    platform::DeviceRenames& renames = renames_.Of(folder.Id.Device);
     Log(corvane::Text(language_, TxtFolderStarted) + " [" + folder.Text + "]");
     if (fd.Get() >= 0)
       PutBack(fd.Get(), folder);
@@ -116,7 +142,7 @@ class Executor {
         summary_.Stopped = true;
         return;
       }
-      RunFile(fd.Get(), file);
+      RunFile(fd.Get(), folder, file, renames);
       ++summary_.Done;
       if (control_.Progress)
         control_.Progress(summary_.Done, plan_.FileCount);
@@ -134,7 +160,8 @@ class Executor {
     }
   }
 
-  void RunFile(int dirFd, const PlannedFile& file) {
+  void RunFile(int dirFd, const PlannedFolder& folder, const PlannedFile& file,
+               platform::DeviceRenames& renames) {
     const std::string name(file.Text());
     switch (file.Outcome()) {
       case PlannedOutcome::CannotOpen:
@@ -157,8 +184,12 @@ class Executor {
     }
     const bool pair = IsPair(file);
     const std::string to(file.NewDiskName());
-    const bool renamed = dirFd >= 0 && IsAllowedNewName(to) &&
-                         platform::RenameInFolderAt(dirFd, std::string(file.DiskName()), to);
+    platform::RenameResult result{EBADF, {}, {}};
+    if (dirFd >= 0 && IsAllowedNewName(to))
+      result = platform::RenameInFolderAt(
+          dirFd, std::string(file.DiskName()), to,
+          control_.Renames ? *control_.Renames : platform::SystemRenameCalls(), &renames);
+    const bool renamed = static_cast<bool>(result);
     if (pair) {
       if (!renamed)
         failedPairs_.push_back(pairsTried_);
@@ -166,8 +197,13 @@ class Executor {
     }
     summary_.Renamed += renamed && pair;
     summary_.Failed += !renamed;
-    Log(Text(renamed ? TxtRenamed : TxtRenameFailed) + " [" + name + (renamed ? "]->[" : "]>[") +
-        std::string(file.NewName()) + "]");
+    std::string line = Text(renamed ? TxtRenamed : TxtRenameFailed) + " [" + name +
+                       (renamed ? "]->[" : "]>[") + std::string(file.NewName()) + "]";
+    if (!result.LeftAs.empty()) {
+      line += " " + Text(TxtLeftAs) + " [" + LogText(result.LeftAs) + "]";
+      leftOver_.push_back({&folder, std::string(file.DiskName()), std::move(result.LeftAs)});
+    }
+    Log(std::move(line));
   }
 
   const RunPlan& plan_;
@@ -178,7 +214,14 @@ class Executor {
   RunSummary summary_;
   std::size_t pairsTried_ = 0;
   std::vector<std::size_t> failedPairs_;
+  // Files that could go neither to their new name nor back, and the name each was left under.
+  struct LeftOver {
+    const PlannedFolder* Folder;
+    std::string Old, LeftAs;
+  };
+  std::vector<LeftOver> leftOver_;
   bool ended_ = false;
+  platform::RenameMemory renames_;
 };
 
 }  // namespace

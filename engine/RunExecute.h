@@ -9,6 +9,7 @@
 #include "engine/LogSink.h"
 #include "engine/RunPlan.h"
 #include "platform/IoError.h"
+#include "platform/Rename.h"
 #include "store/Journal.h"
 
 namespace corvane {
@@ -19,6 +20,9 @@ struct RunControl {
   std::function<void(std::size_t done, std::size_t planned)> Progress;
   // Checked between files; once true, the run ends after the file in hand.
   const std::atomic<bool>* Stop = nullptr;
+  // The system calls the renames go through; null for the system's own. Tests substitute
+  // them to act as another program would between two steps of a rename.
+  const platform::RenameCalls* Renames = nullptr;
 };
 
 // The read failure that ends a run. what() is the failure's own message, as before; Path()

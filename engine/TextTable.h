@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace corvane {
@@ -56,16 +57,28 @@ enum TextId : int {
   TxtClose = 51,
   TxtOutcomeFirst = 52,  // one text per planned outcome, in the order of PlannedOutcome
   TxtPutBack = 62,       // a file left under a temporary name got its own name back
+  TxtLeftAs = 63,        // after "cannot rename": the name the file was left under
+  // The command line.
+  TxtCliHelp = 64,
+  TxtCliUnknownOption = 65,  // %1 the option
+  TxtCliUnexpected = 66,     // %1 the argument
+  TxtCliNoFolder = 67,
+  TxtCliSeeHelp = 68,
+  TxtCliNotAFolder = 69,  // %1 the path
+  TxtCliNothingToUndo = 70,
   // Single-byte tag text and unreadable files.
-  TxtCannotRead = 63,         // then " [name]: message"
-  TxtOutcomeUnreadable = 64,  // the preview's text for PlannedOutcome::Unreadable
-  TxtSkipUnreadable = 65,
-  TxtSingleByteText = 66,
-  TxtAutomatic = 67,
+  TxtCannotRead = 71,         // then " [name]: message"
+  TxtOutcomeUnreadable = 72,  // the preview's text for PlannedOutcome::Unreadable
+  TxtSkipUnreadable = 73,
+  TxtSingleByteText = 74,
+  TxtAutomatic = 75,
 };
 
 inline constexpr int kOutcomeTexts = 10;
-inline constexpr int kTextCount = 68;
+inline constexpr int kTextCount = 76;
+
+// The text id of a planned outcome (PlannedOutcome as a number).
+TextId OutcomeText(std::size_t outcome);
 
 // The text of `id` in Windows-1251; language 1 is English, any other value Russian.
 const std::string& Text(int language, TextId id);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <tuple>
 
 #include "platform/Descriptor.h"
 #include "platform/TemporaryName.h"
@@ -106,24 +107,34 @@ int MoveOverPlaceholder(int dirFd, const std::string& from, const std::string& t
 }
 
 // One rename that never replaces: renameat2 where the file system has it, else link and
-// unlink, else a rename over a reserved placeholder. 0 or the reason.
+// unlink, else a rename over a reserved placeholder; what `device` has refused before is not
+// asked again. 0 or the reason.
 int MoveNoReplace(int dirFd, const std::string& from, const std::string& to,
-                  const RenameCalls& calls) {
-  if (calls.RenameNoReplace(dirFd, from.c_str(), to.c_str()) == 0)
-    return 0;
-  int error = Failure();
-  if (!NoReplaceUnsupported(error))
-    return error;
-  if (calls.Link(dirFd, from.c_str(), to.c_str()) == 0) {
-    if (calls.Unlink(dirFd, from.c_str()) == 0)
+                  const RenameCalls& calls, DeviceRenames* device) {
+  int error = 0;
+  if (!device || !device->LacksNoReplace()) {
+    if (calls.RenameNoReplace(dirFd, from.c_str(), to.c_str()) == 0)
       return 0;
     error = Failure();
-    calls.Unlink(dirFd, to.c_str());  // the file keeps its old name only
-    return error;
+    if (!NoReplaceUnsupported(error))
+      return error;
+    if (device)
+      device->LearnNoNoReplace();
   }
-  error = Failure();
-  if (!LinkUnsupported(error))
-    return error;
+  if (!device || !device->LacksLink()) {
+    if (calls.Link(dirFd, from.c_str(), to.c_str()) == 0) {
+      if (calls.Unlink(dirFd, from.c_str()) == 0)
+        return 0;
+      error = Failure();
+      calls.Unlink(dirFd, to.c_str());  // the file keeps its old name only
+      return error;
+    }
+    error = Failure();
+    if (!LinkUnsupported(error))
+      return error;
+    if (device)
+      device->LearnNoLink();
+  }
   return MoveOverPlaceholder(dirFd, from, to, calls);
 }
 
@@ -135,30 +146,55 @@ bool NumbersEachName(int dirFd) {
   return ::fstatfs(dirFd, &fs) == 0 && fs.f_type == kFuseMagic;
 }
 
+// How many numbered names a file left over is offered before it stays hidden.
+constexpr unsigned kNumberedNames = 1000;
+
 // Another name of the same file, or one that may be: move it aside first, so that on a
 // case-insensitive file system the target name is free; a target that stays taken (a
 // second link, another file) keeps it so, and the file moves back. The temporary name
 // holds the file's own name, so a move cut short is put back by the next run.
 RenameResult MoveViaTemporary(int dirFd, const std::string& from, const std::string& to,
-                              const RenameCalls& calls) {
+                              const RenameCalls& calls, DeviceRenames* device) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = MakeTemporaryName(from, TemporaryKind::Moving);
-    if (const int error = MoveNoReplace(dirFd, from, temp, calls)) {
+    if (const int error = MoveNoReplace(dirFd, from, temp, calls, device)) {
       if (error == EEXIST)
         continue;
       return {error, {}};
     }
-    const int error = MoveNoReplace(dirFd, temp, to, calls);
+    const int error = MoveNoReplace(dirFd, temp, to, calls, device);
     if (error == 0)
       return {};
-    if (MoveNoReplace(dirFd, temp, from, calls) != 0)
-      return {error, temp};
-    return {error, {}};
+    if (MoveNoReplace(dirFd, temp, from, calls, device) == 0)
+      return {error, {}};
+    // Another program took the name meanwhile (where case is ignored, the new name and the
+    // old one are one): the file is not left hidden, but under a free name made from its own.
+    for (unsigned n = 1; n <= kNumberedNames; ++n) {
+      std::string visible = NumberedName(from, n);
+      const int moved = MoveNoReplace(dirFd, temp, visible, calls, device);
+      if (moved == 0)
+        return {error, {}, std::move(visible)};
+      if (moved != EEXIST)
+        break;
+    }
+    return {error, temp};
   }
   return {EEXIST, {}};
 }
 
 }  // namespace
+
+DeviceRenames& RenameMemory::Of(dev_t device) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& [dev, learnt] : devices_) {
+    if (dev == device)
+      return learnt;
+  }
+  return devices_
+      .emplace_back(std::piecewise_construct, std::forward_as_tuple(device),
+                    std::forward_as_tuple())
+      .second;
+}
 
 const RenameCalls& SystemRenameCalls() {
   static const RenameCalls calls{SysRenameNoReplace, SysLink, SysUnlink, SysRename,
@@ -172,21 +208,37 @@ RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::str
 
 RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
                               const RenameCalls& calls) {
+  return RenameInFolderAt(dirFd, from, to, calls, nullptr);
+}
+
+RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
+                              DeviceRenames& device) {
+  return RenameInFolderAt(dirFd, from, to, SystemRenameCalls(), &device);
+}
+
+RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
+                              const RenameCalls& calls, DeviceRenames* device) {
   if (!ValidNames(from, to))
     return {EINVAL, {}};
   struct stat source {};
   if (from == to)
     return {Lookup(dirFd, from, source) ? 0 : Failure(), {}};
   // Most renames find the target free and cost one call; the lookups only explain a taken one.
-  const int error = MoveNoReplace(dirFd, from, to, calls);
+  const int error = MoveNoReplace(dirFd, from, to, calls, device);
   if (error != EEXIST)
     return {error, {}};
   struct stat target {};
   if (!Lookup(dirFd, from, source) || !Lookup(dirFd, to, target))
     return {Failure(), {}};
   if (target.st_dev == source.st_dev && (target.st_ino == source.st_ino || NumbersEachName(dirFd)))
-    return MoveViaTemporary(dirFd, from, to, calls);
+    return MoveViaTemporary(dirFd, from, to, calls, device);
   return {EEXIST, {}};
+}
+
+std::string NumberedName(const std::string& name, unsigned n) {
+  const std::size_t dot = name.rfind('.');
+  const std::size_t stem = dot == std::string::npos || dot == 0 ? name.size() : dot;
+  return name.substr(0, stem) + " (" + std::to_string(n) + ")" + name.substr(stem);
 }
 
 std::string PutBackLeftover(int dirFd, const std::string& name) {
@@ -196,7 +248,8 @@ std::string PutBackLeftover(int dirFd, const std::string& name) {
   if (!temp || temp->Kind != TemporaryKind::Moving || temp->Name.find('/') != std::string::npos ||
       temp->Name == "." || temp->Name == ".." || !IsLeftover(*temp))
     return name;
-  return MoveNoReplace(dirFd, name, temp->Name, SystemRenameCalls()) == 0 ? temp->Name : name;
+  return MoveNoReplace(dirFd, name, temp->Name, SystemRenameCalls(), nullptr) == 0 ? temp->Name
+                                                                                   : name;
 }
 
 }  // namespace corvane::platform

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
 #include <string>
 
 namespace corvane::platform {
@@ -22,9 +27,41 @@ struct RenameResult {
   // taken; EINVAL: a name refused before any call).
   int Error = 0;
   // Not empty when the file was left under this temporary name in its folder because the
-  // move back failed too; PutBackLeftover in a later run puts it back.
+  // move back failed too, and so did the move to a numbered name; PutBackLeftover in a later
+  // run puts it back.
   std::string Stranded;
+  // Not empty when a move through a temporary name could go neither on to the new name nor
+  // back to the old one: the file was left under this visible name made from the old one
+  // (NumberedName), which replaced nothing.
+  std::string LeftAs{};  // "{}": results written {error, stranded} need not name it
   explicit operator bool() const { return Error == 0; }
+};
+
+// What one device has shown of its renames: once it refused a no-replace rename or a hard
+// link, later renames there go straight to the next way instead of asking again (through
+// FUSE each refusal is a round trip to the driver). Only a refusal is learnt, and the way
+// taken instead is the one that refusal leads to anyway, so learning never makes a rename less
+// safe. Safe to share between threads.
+class DeviceRenames {
+ public:
+  bool LacksNoReplace() const { return noNoReplace_.load(std::memory_order_relaxed); }
+  bool LacksLink() const { return noLink_.load(std::memory_order_relaxed); }
+  void LearnNoNoReplace() { noNoReplace_.store(true, std::memory_order_relaxed); }
+  void LearnNoLink() { noLink_.store(true, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> noNoReplace_{false}, noLink_{false};
+};
+
+// What a run has learnt of each device it renames on.
+class RenameMemory {
+ public:
+  // The device's entry; it lives as long as this memory.
+  DeviceRenames& Of(dev_t device);
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::pair<dev_t, DeviceRenames>> devices_;
 };
 
 // Renames `from` to `to` inside the open folder `dirFd` (a Directory's Fd(); names are disk
@@ -36,6 +73,14 @@ struct RenameResult {
 RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to);
 RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
                               const RenameCalls& calls);
+// The same, learning on and from `device`, the device of the folder `dirFd`.
+RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
+                              DeviceRenames& device);
+RenameResult RenameInFolderAt(int dirFd, const std::string& from, const std::string& to,
+                              const RenameCalls& calls, DeviceRenames* device);
+
+// The n-th name (n >= 1) a file named `name` falls back to: "song.mp3" gives "song (n).mp3".
+std::string NumberedName(const std::string& name, unsigned n);
 
 // When `name` in the folder `dirFd` is the temporary name of a move that was cut short (a
 // kill between its two steps, or a failed move back), moves the file back under its own

@@ -45,10 +45,7 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
         case OutcomeColumn:
           if (role == kSortRole)  // the problems first, each kind together, then the run's order
             return (problem ? 0 : 1000) + static_cast<int>(outcome);
-          return ScreenText(language_,
-                            outcome == PlannedOutcome::Unreadable
-                                ? TxtOutcomeUnreadable
-                                : static_cast<TextId>(TxtOutcomeFirst + static_cast<int>(outcome)));
+          return ScreenText(language_, OutcomeText(static_cast<std::size_t>(outcome)));
         default:
           return {};
       }

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "engine/FolderRun.h"
+#include "engine/RunExecute.h"
+#include "engine/RunUndo.h"
 #include "platform/Descriptor.h"
 #include "tests/engine/FolderRunSupport.h"
 #include "tests/support/CutShortMove.h"
@@ -107,6 +109,70 @@ TEST_P(RunOnFuse, ARacingCreatorLosesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, RunOnFuse, kFuseKinds, FuseKindTestName);
+
+// Another program creates the name a case-only change wants, and so (the file system
+// ignoring case) the file's own name too, while the file is under its temporary name: just
+// before the run reserves the new name (these file systems lack no-replace renames and links,
+// and after the first step the run asks for neither).
+bool racerCreated = false;
+int RaceAtTheSecondStep(int dirFd, const char* name) {
+  if (!racerCreated && std::string(name) == "Song.mp3") {
+    const platform::Descriptor fd(
+        ::openat(dirFd, "SONG.MP3", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    racerCreated = fd.Get() >= 0 && ::write(fd.Get(), "theirs", 6) == 6;
+  }
+  return platform::SystemRenameCalls().CreateExclusive(dirFd, name);
+}
+
+class CaseOnlyRaceOnFuse : public testing::TestWithParam<FuseKind> {};
+
+TEST_P(CaseOnlyRaceOnFuse, TheFileIsLeftUnderAVisibleNameThatTheLogAndUndoKnow) {
+  FuseMount mount(GetParam());
+  SKIP_UNLESS_MOUNTED(mount);
+  const std::string folder = mount.Folder();
+  TempDir state;
+  const std::string journalPath = state.Folder() + "corvane.journal";
+  WriteFile(folder + "song.mp3", V1File("Song"));
+  WriteFile(folder + "song (1).mp3", V1File("Other"));  // taken: never replaced
+  const platform::RenameCalls& sys = platform::SystemRenameCalls();
+  const platform::RenameCalls calls{sys.RenameNoReplace, sys.Link, sys.Unlink, sys.Rename,
+                                    RaceAtTheSecondStep};
+  RunControl control;
+  control.Renames = &calls;
+  racerCreated = false;
+  Lines lines;
+  const auto collect = [&lines](const std::string& l) {
+    lines.push_back(platform::Cp1251ToUtf8(l));
+  };
+  {
+    store::Journal journal = store::Journal::Open(journalPath);
+    const SelectionList selection = {{"song.mp3", true}};
+    const RunPlan plan = PlanRun(folder, false, &selection, PlainOptions());
+    const RunSummary s = ExecuteRun(plan, 1, collect, &journal, control);
+    ASSERT_TRUE(racerCreated);
+    EXPECT_EQ(s.Failed, 1u);
+  }
+  EXPECT_EQ(lines.back(), "Cannot rename [song.mp3]>[Song.mp3] left as [song (2).mp3]");
+  EXPECT_EQ(Names(folder), (std::set<std::string>{"SONG.MP3", "song (1).mp3", "song (2).mp3"}));
+  EXPECT_EQ(ReadFile(folder + "song (2).mp3"), V1File("Song"));
+  EXPECT_EQ(ReadFile(folder + "song (1).mp3"), V1File("Other"));
+  EXPECT_EQ(ReadFile(folder + "SONG.MP3"), ToBytes("theirs"));
+
+  // A later start finds nothing to settle; Undo takes the file back once its name is free.
+  store::Journal journal = store::Journal::Open(journalPath);
+  lines.clear();
+  EXPECT_EQ(RecoverRuns(journal, 1, collect).SettledRuns, 0u);
+  EXPECT_EQ(UndoLastRun(journal, 1, collect)->Undone, 0u);
+  EXPECT_EQ(lines.back(), "Cannot undo [song (2).mp3]>[song.mp3]");
+  fs::remove(folder + "SONG.MP3");
+  EXPECT_EQ(UndoLastRun(journal, 1, collect)->Undone, 1u);
+  EXPECT_EQ(lines.back(), "Rename is undone [song (2).mp3]->[song.mp3]");
+  EXPECT_EQ(Names(folder), (std::set<std::string>{"song (1).mp3", "song.mp3"}));
+  EXPECT_EQ(ReadFile(folder + "song.mp3"), V1File("Song"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, CaseOnlyRaceOnFuse,
+                         testing::Values(FuseKind::ExFat, FuseKind::Fat), FuseKindTestName);
 
 }  // namespace
 }  // namespace corvane::test

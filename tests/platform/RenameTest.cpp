@@ -171,6 +171,65 @@ TEST(RenameInFolder, FallsBackWhereTheFileSystemLacksNoReplace) {
   }
 }
 
+// Counts what reaches the file system, as a FUSE driver would see it.
+int noReplaceCalls = 0, linkCalls = 0;
+int CountedNoRenameNoReplace(int dirFd, const char* from, const char* to) {
+  ++noReplaceCalls;
+  return NoRenameNoReplace(dirFd, from, to);
+}
+int CountedNoLink(int dirFd, const char* from, const char* to) {
+  ++linkCalls;
+  return NoLink(dirFd, from, to);
+}
+int CountedLink(int dirFd, const char* from, const char* to) {
+  ++linkCalls;
+  return SystemRenameCalls().Link(dirFd, from, to);
+}
+
+TEST(RenameInFolder, ADeviceAsksForWhatItLacksOnceARun) {
+  const RenameCalls& sys = SystemRenameCalls();
+  const RenameCalls linkUnlink{CountedNoRenameNoReplace, CountedLink, sys.Unlink, sys.Rename,
+                               sys.CreateExclusive};
+  const RenameCalls placeholder{CountedNoRenameNoReplace, CountedNoLink, sys.Unlink, sys.Rename,
+                                sys.CreateExclusive};
+  const struct {
+    const char* label;
+    const RenameCalls* calls;
+    int links;  // link calls over the four renames
+  } rows[] = {{"link and unlink", &linkUnlink, 4}, {"placeholder", &placeholder, 1}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.label);
+    TempDir t;
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "song.mp3"})
+      WriteFile(t.Path() / name, {static_cast<unsigned char>(name[0])});
+    WriteFile(t.Path() / "taken.mp3", {9});
+    const std::unique_ptr<Directory> dir = Directory::Open(t.Folder());
+    ASSERT_TRUE(dir);
+    RenameMemory memory;
+    DeviceRenames& device = memory.Of(1);
+    noReplaceCalls = linkCalls = 0;
+    EXPECT_TRUE(RenameInFolderAt(dir->Fd(), "a.mp3", "1.mp3", *r.calls, &device));
+    EXPECT_FALSE(RenameInFolderAt(dir->Fd(), "b.mp3", "taken.mp3", *r.calls, &device));
+    EXPECT_TRUE(RenameInFolderAt(dir->Fd(), "c.mp3", "3.mp3", *r.calls, &device));
+    EXPECT_TRUE(RenameInFolderAt(dir->Fd(), "song.mp3", "Song.mp3", *r.calls, &device));
+    EXPECT_EQ(noReplaceCalls, 1);
+    EXPECT_EQ(linkCalls, r.links);
+    EXPECT_EQ(Names(t.Path()),
+              (std::set<std::string>{"1.mp3", "3.mp3", "Song.mp3", "b.mp3", "taken.mp3"}));
+    EXPECT_EQ(ReadFile(t.Path() / "taken.mp3"), Bytes{9});
+    EXPECT_EQ(ReadFile(t.Path() / "b.mp3"), Bytes{'b'});
+
+    // Another device learns for itself; one that has no-replace renames learns nothing.
+    EXPECT_FALSE(memory.Of(2).LacksNoReplace());
+    EXPECT_EQ(&memory.Of(1), &device);
+    DeviceRenames& full = memory.Of(3);
+    EXPECT_TRUE(RenameInFolderAt(dir->Fd(), "1.mp3", "one.mp3", full));
+    EXPECT_FALSE(RenameInFolderAt(dir->Fd(), "3.mp3", "taken.mp3", full));
+    EXPECT_FALSE(full.LacksNoReplace());
+    EXPECT_FALSE(full.LacksLink());
+  }
+}
+
 TEST(RenameInFolder, AFailedUnlinkLeavesOnlyTheOldName) {
   const RenameCalls& sys = SystemRenameCalls();
   const RenameCalls calls{NoRenameNoReplace, sys.Link, FailFirstUnlink, sys.Rename,
@@ -290,6 +349,49 @@ TEST(RenameInFolder, AFileLeftUnderItsTemporaryNameIsPutBack) {
   WriteFile(t.Path() / "a.mp3", {3});
   EXPECT_EQ(PutBackLeftover(dir->Fd(), again.Stranded), again.Stranded);
   EXPECT_EQ(ReadFile(t.Path() / again.Stranded), Bytes{1});
+}
+
+// Another program creates the file's own name while the file is under its temporary name, so
+// that the rename can go neither on nor back (here the target is a second link of the file,
+// as the same name is on a file system that ignores case).
+int RaceForOwnName(int dirFd, const char* from, const char* to) {
+  if (std::string(from).find(".corvane-") != std::string::npos && std::string(to) == "a.mp3") {
+    const int fd = ::openat(dirFd, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      EXPECT_EQ(::write(fd, "theirs", 6), 6);
+      ::close(fd);
+    }
+  }
+  return SystemRenameCalls().RenameNoReplace(dirFd, from, to);
+}
+
+TEST(RenameInFolder, AFileThatCanGoNeitherOnNorBackIsLeftUnderAFreeVisibleName) {
+  const RenameCalls& sys = SystemRenameCalls();
+  const RenameCalls calls{RaceForOwnName, sys.Link, sys.Unlink, sys.Rename, sys.CreateExclusive};
+  TempDir t;
+  WriteFile(t.Path() / "a.mp3", {1});
+  fs::create_hard_link(t.Path() / "a.mp3", t.Path() / "b.mp3");
+  WriteFile(t.Path() / "a (1).mp3", {2});  // taken already: never replaced
+  const RenameResult result = RenameInFolder(t.Folder(), "a.mp3", "b.mp3", calls);
+  EXPECT_EQ(result.Error, EEXIST);
+  EXPECT_EQ(result.LeftAs, "a (2).mp3");
+  EXPECT_EQ(result.Stranded, "");
+  EXPECT_EQ(Names(t.Path()), (std::set<std::string>{"a.mp3", "a (1).mp3", "a (2).mp3", "b.mp3"}));
+  EXPECT_EQ(ReadFile(t.Path() / "a.mp3"), test::ToBytes("theirs"));
+  EXPECT_EQ(ReadFile(t.Path() / "a (1).mp3"), Bytes{2});
+  EXPECT_EQ(Inode(t.Path() / "a (2).mp3"), Inode(t.Path() / "b.mp3"));
+}
+
+TEST(NumberedName, KeepsTheExtensionAfterTheNumber) {
+  const struct {
+    std::string name, numbered;
+  } cases[] = {{"song.mp3", "song (1).mp3"},
+               {"Song.Live.MP3", "Song.Live (1).MP3"},
+               {"noext", "noext (1)"},
+               {".mp3", ".mp3 (1)"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(NumberedName(c.name, 1), c.numbered) << c.name;
+  EXPECT_EQ(NumberedName("song.mp3", 12), "song (12).mp3");
 }
 
 }  // namespace
