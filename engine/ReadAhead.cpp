@@ -99,7 +99,7 @@ TagRead ReadOneTag(int dirFd, const std::string& name, const NamingOptions& opti
     }
     if (!file)
       return r;
-    r.Id = file->Id();
+    r.Stamp = file->Stamp();
     r.Tags = ReadTags(*file, options);
     file->Close();
     r.What = TagRead::State::Read;

@@ -12,7 +12,7 @@
 
 #include "engine/NamingOptions.h"
 #include "engine/TagReader.h"
-#include "platform/Directory.h"
+#include "platform/File.h"
 
 namespace corvane {
 
@@ -54,7 +54,7 @@ class ReadPool {
 struct TagRead {
   enum class State { Read, CannotOpen, Failed } What = State::CannotOpen;
   TagResult Tags;
-  platform::NodeId Id;        // the file as opened (Read, Failed)
+  platform::FileStamp Stamp;  // the file as opened (Read, Failed)
   std::string Failure;        // the IoError's message (Failed)
   bool NoDescriptor = false;  // Failed for want of a descriptor: not the file's fault
   std::exception_ptr Other;   // any other failure, thrown again by the planner

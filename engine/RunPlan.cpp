@@ -23,8 +23,8 @@
 namespace corvane {
 
 PlannedFile::PlannedFile(const Fields& f, bool tagFound, PlannedOutcome outcome, bool caseOnly,
-                         platform::NodeId id)
-    : id_(id),
+                         const platform::FileStamp& stamp)
+    : stamp_(stamp),
       tagFound_(tagFound),
       caseOnly_(caseOnly),
       textSame_(f.Text == f.DiskName),
@@ -332,11 +332,11 @@ class Planner {
       if (p.Read.What == TagRead::State::Failed && options_.SkipUnreadable &&
           !p.Read.NoDescriptor) {
         fields.Failure = p.Read.Failure;
-        Add(folder, PlannedFile(fields, false, PlannedOutcome::Unreadable, false, p.Read.Id));
+        Add(folder, PlannedFile(fields, false, PlannedOutcome::Unreadable, false, p.Read.Stamp));
         continue;
       }
       if (p.Read.What == TagRead::State::Failed) {
-        Add(folder, PlannedFile(fields, false, PlannedOutcome::ReadFailure, false, p.Read.Id));
+        Add(folder, PlannedFile(fields, false, PlannedOutcome::ReadFailure, false, p.Read.Stamp));
         plan_.Failure = PlannedFailure{p.Read.Failure, folder.Path + name.Disk};
         EndAt(index);
         return;
@@ -353,20 +353,20 @@ class Planner {
       fields.NewDiskName = naming.NewDisk;
       switch (naming.What) {
         case FileNaming::Kind::NoTag:
-          Add(folder, PlannedFile(fields, p.Found, PlannedOutcome::NoTag, false, p.Read.Id));
+          Add(folder, PlannedFile(fields, p.Found, PlannedOutcome::NoTag, false, p.Read.Stamp));
           break;
         case FileNaming::Kind::NothingToName:
           Add(folder,
-              PlannedFile(fields, p.Found, PlannedOutcome::NothingToName, false, p.Read.Id));
+              PlannedFile(fields, p.Found, PlannedOutcome::NothingToName, false, p.Read.Stamp));
           break;
         case FileNaming::Kind::TooLong:
-          Add(folder, PlannedFile(fields, p.Found, PlannedOutcome::TooLong, false, p.Read.Id));
+          Add(folder, PlannedFile(fields, p.Found, PlannedOutcome::TooLong, false, p.Read.Stamp));
           break;
         case FileNaming::Kind::Named: {
           bool caseOnly = false;
           const PlannedOutcome outcome =
               Expect(p.Where, nameMax, name.Disk, naming.NewDisk, state, caseOnly);
-          Add(folder, PlannedFile(fields, p.Found, outcome, caseOnly, p.Read.Id));
+          Add(folder, PlannedFile(fields, p.Found, outcome, caseOnly, p.Read.Stamp));
           break;
         }
       }
