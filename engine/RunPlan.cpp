@@ -89,7 +89,7 @@ struct FolderNames {
 class Planner {
  public:
   Planner(const NamingOptions& options, const PlanControl& control, std::size_t threads)
-      : options_(options), control_(control), pool_(threads) {}
+      : options_(options), pattern_(options.Pattern), control_(control), pool_(threads) {}
 
   // The plan, once the files of the folders still listed are planned too.
   RunPlan Take() {
@@ -174,7 +174,7 @@ class Planner {
     }
     if (stopped_)
       return;  // the run ended below, before this folder's files
-    if (options_.Numbering)
+    if (NumbersFiles(options_, pattern_))
       names = Sorted(std::move(names));
     pendingFiles_ += names.size();
     pending_.push_back({index, std::move(dir), std::move(names)});
@@ -306,7 +306,7 @@ class Planner {
     p.Found = p.Read.Tags.Found;
     try {
       p.Naming = NameFile(names[k].Disk, std::move(p.Read.Tags), folder.Path, k + 1, names.size(),
-                          options_);
+                          options_, pattern_);
     } catch (...) {
       p.Read.Other = std::current_exception();
       return;
@@ -422,6 +422,7 @@ class Planner {
   static constexpr std::size_t kProgressEvery = 16;
 
   const NamingOptions& options_;
+  const NamePattern pattern_;  // parsed once for the run
   const PlanControl& control_;
   ReadPool pool_;
   std::atomic<bool> stopSeen_{false};
