@@ -11,7 +11,7 @@
 
 namespace corvane::store {
 
-// The settings file holds 11 lines, one per control, in this order; lines 12-17 follow them
+// The settings file holds 11 lines, one per control, in this order; lines 12-18 follow them
 // for what was added since (a reader of 11 lines ignores them).
 enum SettingsLine : int {
   kDriveLine = 0,       // DriveComboBox: first character of the drive
@@ -31,9 +31,10 @@ enum SettingsLine : int {
   kSingleByteTextLine,  // SingleByteComboBox: "1" ISO-8859-1, "2" automatic, else Windows-1251
   kPatternLine,         // the name pattern
   kSkipUnreadableLine,  // SkipUnreadableCheckBox: "1" checked
+  kPreviewLine,         // the preview's size and column widths
 };
 inline constexpr int kSettingsLines = 12;
-inline constexpr int kAllSettingsLines = 17;
+inline constexpr int kAllSettingsLines = 18;
 
 // A line keeps its first 4 KB (the rest of it is skipped), and the file is read up to 1 MB:
 // a huge or endless file can neither exhaust memory nor stall the start.

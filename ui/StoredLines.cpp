@@ -144,10 +144,6 @@ std::string SkipUnreadableText(StoredWindow w) {
   return w.ui.SkipUnreadableCheckBox->isChecked() ? "1" : "";
 }
 
-std::string NothingYet(StoredWindow) {
-  return "";
-}
-
 // Needed only when line 2 does not lead back to the folder (a name Windows-1251 lacks).
 std::string FolderBytesText(StoredWindow w) {
   const QByteArray disk = w.ui.DirectoryListBox->DiskDirectory();
@@ -171,6 +167,18 @@ std::string WindowText(StoredWindow w) {
   return out.str();
 }
 
+void ApplyPreview(StoredWindow w, const Lines&, const std::string& line) {
+  w.preview = PreviewLayout::FromLine(line);
+}
+
+std::string PreviewText(StoredWindow w) {
+  return w.preview.Line();
+}
+
+std::string Nothing(StoredWindow) {
+  return "";
+}
+
 using UiForm = Ui::TMainForm;
 const std::array<Row, store::kAllSettingsLines> kRows = {{
     {nullptr, ApplyDrive, DriveText},
@@ -187,9 +195,10 @@ const std::array<Row, store::kAllSettingsLines> kRows = {{
     {nullptr, ApplyId3v24, Id3v24Text},
     {nullptr, nullptr, FolderBytesText},  // read with line 2
     {nullptr, ApplyWindow, WindowText},
-    {nullptr, nullptr, NothingYet},  // single-byte tag text
-    {nullptr, nullptr, NothingYet},  // name pattern
+    {nullptr, nullptr, Nothing},  // single-byte tag text
+    {nullptr, nullptr, Nothing},  // name pattern
     {nullptr, ApplySkipUnreadable, SkipUnreadableText},
+    {nullptr, ApplyPreview, PreviewText},
 }};
 
 }  // namespace
