@@ -107,8 +107,11 @@ int main(int argc, char** argv) {
     }
     if (depths.empty())
       depths = {20'000, 100'000};
-    std::printf("deep chain: %u CPUs, a file every %d levels%s\n", ::sysconf(_SC_NPROCESSORS_ONLN) > 0 ? static_cast<unsigned>(::sysconf(_SC_NPROCESSORS_ONLN)) : 0u, every,
-                journaled ? ", journaled" : "");
+    std::printf("deep chain: %u CPUs, a file every %d levels%s\n",
+                ::sysconf(_SC_NPROCESSORS_ONLN) > 0
+                    ? static_cast<unsigned>(::sysconf(_SC_NPROCESSORS_ONLN))
+                    : 0u,
+                every, journaled ? ", journaled" : "");
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     for (const int depth : depths) {
       const fs::path top = dir / ("corvane-chain-" + std::to_string(::getpid()));
@@ -125,8 +128,7 @@ int main(int argc, char** argv) {
       }
       int status = 0;
       rusage usage{};
-      if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
-          WEXITSTATUS(status) != 0)
+      if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         std::printf("  %d levels: the run FAILED (status %d)\n", depth, status);
       else
         std::printf("  %d levels: peak memory %.1f MB\n", depth, usage.ru_maxrss * 1024.0 / 1e6);

@@ -133,8 +133,7 @@ class Session {
       const std::string path = FolderPath(plan, f);
       const std::string where = path.substr(std::min(folder.size(), path.size()));
       for (const PlannedFile& file : planned.Files) {
-        const auto outcome =
-            static_cast<TextId>(TxtOutcomeFirst + static_cast<int>(file.Outcome()));
+        const TextId outcome = OutcomeText(static_cast<std::size_t>(file.Outcome()));
         Print(stdout, Text(outcome) + '\t' +
                           platform::ValidUtf8(where + std::string(file.DiskName())) + '\t' +
                           platform::ValidUtf8(file.NewDiskName()));

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/FileNaming.h"
@@ -27,17 +28,43 @@ bool IsPair(const PlannedFile& file) {
   return TriesRename(file.Outcome()) && file.NewDiskName() != file.DiskName();
 }
 
+// The file's identity as the plan opened it; unknown when it was not opened.
+store::FileIdentity IdentityOf(const PlannedFile& file) {
+  const platform::NodeId id = file.Id();
+  return {std::uint64_t(id.Device), std::uint64_t(id.Inode)};
+}
+
+// The run's records: the folders that hold a rename and those above them, in the order the
+// run takes their files, each by its name inside its parent, so that a deep tree stays as
+// small as its names.
 store::JournalWriter JournalOf(const RunPlan& plan) {
+  const std::vector<std::size_t> order = FileOrder(plan);
+  std::vector<bool> needed(plan.Folders.size(), false);
+  for (std::size_t i = 0; i < plan.Folders.size(); ++i) {
+    const auto& files = plan.Folders[i].Files;
+    if (std::none_of(files.begin(), files.end(), IsPair))
+      continue;
+    for (std::size_t at = i; at != kNoFolder && !needed[at]; at = plan.Folders[at].Parent)
+      needed[at] = true;
+  }
+  std::vector<std::size_t> number(plan.Folders.size(), store::kNoFolder);
+  std::size_t count = 0;
+  for (std::size_t i : order) {
+    if (needed[i])
+      number[i] = count++;
+  }
   store::JournalWriter run;
-  for (std::size_t i : FileOrder(plan)) {
+  for (std::size_t i : order) {
+    if (!needed[i])
+      continue;
     const PlannedFolder& folder = plan.Folders[i];
-    bool named = false;
+    if (folder.Parent == kNoFolder)
+      run.Folder(folder.Name);
+    else
+      run.Folder(number[folder.Parent], folder.Name);
     for (const PlannedFile& file : folder.Files) {
-      if (!IsPair(file))
-        continue;
-      if (!std::exchange(named, true))
-        run.Folder(FolderPath(plan, i));
-      run.Pair(file.DiskName(), file.NewDiskName(), file.CaseOnly());
+      if (IsPair(file))
+        run.Pair(file.DiskName(), file.NewDiskName(), file.CaseOnly(), IdentityOf(file));
     }
   }
   return run;
@@ -102,6 +129,10 @@ class Executor {
  private:
   const std::string& Text(TextId id) const { return corvane::Text(language_, id); }
   void Log(std::string line) const { SendLogLine(log_, std::move(line)); }
+  template <class Screen>
+  void Log(std::string line, Screen&& screen) const {
+    SendLogLine(log_, std::move(line), std::forward<Screen>(screen));
+  }
 
   void End(store::RunEnd how) {
     ended_ = true;
@@ -138,8 +169,9 @@ class Executor {
   // the chain's few, however deep the tree.
   void Walk() {
     const std::vector<PlannedFolder>& folders = plan_.Folders;
-    std::vector<std::size_t> open;         // the folders walked into, one for one with chain_
-    std::vector<std::size_t> textLengths;  // of text_, before each of them
+    std::vector<std::size_t> open;  // the folders walked into, one for one with chain_
+    // The lengths of text_ and path_ before each of them.
+    std::vector<std::pair<std::size_t, std::size_t>> textLengths;
     for (std::size_t i = 0; i <= folders.size(); ++i) {
       while (!open.empty() && (i == folders.size() || i >= folders[open.back()].SubtreeEnd)) {
         RunFiles(open.back());
@@ -147,7 +179,8 @@ class Executor {
           return;
         open.pop_back();
         chain_.Pop();
-        text_.resize(textLengths.back());
+        text_.resize(textLengths.back().first);
+        path_.resize(textLengths.back().second);
         textLengths.pop_back();
       }
       if (i == folders.size())
@@ -158,13 +191,19 @@ class Executor {
         open.clear();
         textLengths.clear();
         text_.clear();
+        path_.clear();
       }
       Descriptor fd = OpenFolder(folder, folder.Parent == kNoFolder ? -1 : chain_.Fd());
-      textLengths.push_back(text_.size());
+      textLengths.push_back({text_.size(), path_.size()});
       text_ += platform::Utf8ToCp1251(folder.Name);
       if (folder.Parent != kNoFolder)
         text_ += '/';
-      Log(corvane::Text(language_, TxtFolderStarted) + " [" + text_ + "]");
+      path_ += folder.Name;
+      if (folder.Parent != kNoFolder)
+        path_ += '/';
+      const std::string& started = corvane::Text(language_, TxtFolderStarted);
+      Log(started + " [" + text_ + "]",
+          [&] { return ScreenOfText(started) + " [" + ScreenOfName(path_) + "]"; });
       if (fd.Get() >= 0)
         PutBack(fd.Get(), folder);
       chain_.Push(folder.Name, folder.Id, std::move(fd));
@@ -197,25 +236,39 @@ class Executor {
       const std::string own = platform::PutBackLeftover(dirFd, temp);
       if (own != temp)
         Log(Text(TxtPutBack) + " [" + platform::Utf8ToCp1251(temp) + "]->[" +
-            platform::Utf8ToCp1251(own) + "]");
+                platform::Utf8ToCp1251(own) + "]",
+            [&] {
+              return ScreenOfText(Text(TxtPutBack)) + " [" + ScreenOfName(temp) + "]->[" +
+                     ScreenOfName(own) + "]";
+            });
     }
   }
 
   void RunFile(int dirFd, std::size_t folder, const PlannedFile& file,
                platform::DeviceRenames& renames) {
     const std::string name(file.Text());
+    const auto disk = [&file] { return ScreenOfName(file.DiskName()); };
     switch (file.Outcome()) {
       case PlannedOutcome::CannotOpen:
-        Log(Text(TxtCannotOpen) + " [" + name + "]");
+        Log(Text(TxtCannotOpen) + " [" + name + "]",
+            [&] { return ScreenOfText(Text(TxtCannotOpen)) + " [" + disk() + "]"; });
         return;
       case PlannedOutcome::NoTag:
-        Log("[" + name + "] " + Text(TxtNoTag));
+        Log("[" + name + "] " + Text(TxtNoTag),
+            [&] { return "[" + disk() + "] " + ScreenOfText(Text(TxtNoTag)); });
+        return;
+      case PlannedOutcome::Unreadable:
+        Log(Text(TxtCannotRead) + " [" + name + "]: " + std::string(file.Failure()));
         return;
       case PlannedOutcome::NothingToName:
       case PlannedOutcome::ReadFailure:
         return;
       case PlannedOutcome::TooLong:
-        Log(Text(TxtTooLong) + " [" + name + "]>[" + LogText(file.Title()) + "]");
+        Log(Text(TxtTooLong) + " [" + name + "]>[" + LogText(file.Title()) + "]", [&] {
+          const std::string_view title = file.Title();
+          return ScreenOfText(Text(TxtTooLong)) + " [" + disk() + "]>[" +
+                 ScreenOfName(title.substr(0, title.find('\0'))) + "]";
+        });
         return;
       default:
         break;
@@ -235,13 +288,21 @@ class Executor {
     }
     summary_.Renamed += renamed && pair;
     summary_.Failed += !renamed;
-    std::string line = Text(renamed ? TxtRenamed : TxtRenameFailed) + " [" + name +
-                       (renamed ? "]->[" : "]>[") + std::string(file.NewName()) + "]";
-    if (!result.LeftAs.empty()) {
+    const std::string& what = Text(renamed ? TxtRenamed : TxtRenameFailed);
+    const char* arrow = renamed ? "]->[" : "]>[";
+    std::string line = what + " [" + name + arrow + std::string(file.NewName()) + "]";
+    const auto screen = [&] {
+      std::string shown =
+          ScreenOfText(what) + " [" + disk() + arrow + ScreenOfName(file.NewDiskName()) + "]";
+      if (!result.LeftAs.empty())
+        shown += " " + ScreenOfText(Text(TxtLeftAs)) + " [" + ScreenOfName(result.LeftAs) + "]";
+      return shown;
+    };
+    if (!result.LeftAs.empty())
       line += " " + Text(TxtLeftAs) + " [" + LogText(result.LeftAs) + "]";
+    Log(std::move(line), screen);
+    if (!result.LeftAs.empty())
       leftOver_.push_back({folder, std::string(file.DiskName()), std::move(result.LeftAs)});
-    }
-    Log(std::move(line));
   }
 
   const RunPlan& plan_;
@@ -262,6 +323,7 @@ class Executor {
   platform::RenameMemory renames_;
   FolderChain chain_;
   std::string text_;  // the folder in hand as the log shows it
+  std::string path_;  // and its disk bytes
 };
 
 }  // namespace

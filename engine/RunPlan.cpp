@@ -33,8 +33,8 @@ PlannedFile::PlannedFile(const Fields& f, bool tagFound, PlannedOutcome outcome,
       newSame_(f.NewName == f.NewDiskName),
       outcome_(outcome) {
   const std::string_view parts[] = {
-      f.DiskName, textSame_ ? std::string_view() : f.Text,   f.Title,      f.Artist,
-      f.Track,    newSame_ ? std::string_view() : f.NewName, f.NewDiskName};
+      f.DiskName, textSame_ ? std::string_view() : f.Text,   f.Title,       f.Artist,
+      f.Track,    newSame_ ? std::string_view() : f.NewName, f.NewDiskName, f.Failure};
   std::size_t size = 0;
   for (std::string_view p : parts)
     size += p.size();
@@ -138,7 +138,8 @@ class Planner {
   // The tree is walked depth first without recursion: each folder is listed whole, then its
   // subfolders are taken one by one from the frame it leaves on the stack.
   void Plan(const std::string& folder, bool recursive, const SelectionList* selection) {
-    std::unique_ptr<platform::Directory> dir = platform::Directory::Open(folder, &openError_);
+    std::unique_ptr<platform::Directory> dir =
+        platform::Directory::Open(folder, &openError_, control_.Listing);
     if (!dir)
       return Failed([&] { return folder; });
     Start(std::move(dir), folder, kNoFolder, recursive, selection);
@@ -155,7 +156,7 @@ class Planner {
       const int parentFd = chain_.Fd();
       if (parentFd < 0)
         continue;  // the folder is gone since it was listed: its subfolders with it
-      dir = platform::Directory::OpenAt(parentFd, name, &openError_);
+      dir = platform::Directory::OpenAt(parentFd, name, &openError_, control_.Listing);
       if (!dir) {
         Failed([&] { return FolderPath(plan_, parent) + name + "/"; });
         continue;
@@ -226,6 +227,17 @@ class Planner {
     else
       names = Enumerate(*dir, recursive, leftovers, subfolders);
     plan_.Folders[index].Leftovers = std::move(leftovers);
+    // A listing cut short by a read failure would leave files out and, with numbering, shift
+    // the numbers of the others: the run ends at this folder, before its files.
+    if (dir->Error() != 0 && !stopped_) {
+      plan_.Failure =
+          PlannedFailure{"I/O error " + std::to_string(dir->Error()), FolderPath(plan_, index)};
+      stopped_ = true;
+    }
+    if (stopped_) {
+      plan_.Folders[index].SubtreeEnd = plan_.Folders.size();
+      return;
+    }
     if (StopAsked())
       return;
     if (NumbersFiles(options_, pattern_))
@@ -417,7 +429,14 @@ class Planner {
       Prepared& p = prepared[k];
       if (p.Read.Other)
         std::rethrow_exception(p.Read.Other);
-      PlannedFile::Fields fields{name.Disk, name.Text, {}, {}, {}, {}, {}};
+      PlannedFile::Fields fields{name.Disk, name.Text, {}, {}, {}, {}, {}, {}};
+      // Skipping is for a file that cannot be read; no descriptor left still ends the run.
+      if (p.Read.What == TagRead::State::Failed && options_.SkipUnreadable &&
+          !p.Read.NoDescriptor) {
+        fields.Failure = p.Read.Failure;
+        Add(folder, PlannedFile(fields, false, PlannedOutcome::Unreadable, false, p.Read.Stamp));
+        continue;
+      }
       if (p.Read.What == TagRead::State::Failed) {
         Add(folder, PlannedFile(fields, false, PlannedOutcome::ReadFailure, false, p.Read.Stamp));
         plan_.Failure = PlannedFailure{p.Read.Failure, FolderPath(plan_, index) + name.Disk};

@@ -39,7 +39,7 @@ void TMainForm::FormShow() {
     readFailure = failure.what();
   }
   if (lines)
-    ApplyStoredLines({*ui_, *this, options_, designPlace_}, *lines);
+    ApplyStoredLines({*ui_, *this, options_, designPlace_, previewLayout_}, *lines);
   else if (!readFailure)
     FirstStart(*ui_, options_);
   if (!startFolder_.isEmpty())
@@ -47,6 +47,8 @@ void TMainForm::FormShow() {
 
   if (options_.Language == 1)
     LangPanelClick(false);
+  // The tree may stand on another volume than line 1's drive: the box shows the tree's.
+  ui_->DriveComboBox->Follow(ui_->DirectoryListBox->Directory());
   DriveComboBoxChange();
   RecurseCheckBoxClick();
   ShotNameCheckBoxClick();
@@ -82,7 +84,7 @@ void TMainForm::FormClose() {
 // A file that may not be written is kept silently; a failure while writing it is shown.
 void TMainForm::FormDestroy() {
   const store::SaveResult saved = store::SaveSettingsFile(
-      files_.SettingsPath, StoredLines({*ui_, *this, options_, designPlace_}));
+      files_.SettingsPath, StoredLines({*ui_, *this, options_, designPlace_, previewLayout_}));
   if (saved.Result == store::SaveResult::Outcome::Failed)
     platform::ThrowIoError(saved.Error);
 }
