@@ -95,6 +95,7 @@ class TMainForm : public QWidget {
 
   // Options page
   void ShotNameCheckBoxClick();
+  void SkipUnreadableCheckBoxClick();
   void NumCheckBoxClick();
   void AddAuthorCheckBoxClick();
   void SubDirCheckBoxClick();
@@ -116,6 +117,8 @@ class TMainForm : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
