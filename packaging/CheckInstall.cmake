@@ -20,7 +20,8 @@ foreach(path IN LISTS expected)
 endforeach()
 
 file(STRINGS ${PREFIX}/share/applications/corvane.desktop entry ENCODING UTF-8)
-foreach(line "Name=Corvane" "Exec=corvane" "Icon=corvane" "Categories=AudioVideo;Audio;Utility;")
+foreach(line "Name=Corvane" "Exec=corvane %f" "Icon=corvane" "Categories=AudioVideo;Audio;Utility;"
+             "MimeType=inode/directory;")
   list(FIND entry "${line}" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "corvane.desktop lacks ${line}")
