@@ -132,8 +132,7 @@ class Session {
       const PlannedFolder& planned = plan.Folders[f];
       const std::string where = planned.Path.substr(std::min(folder.size(), planned.Path.size()));
       for (const PlannedFile& file : planned.Files) {
-        const auto outcome =
-            static_cast<TextId>(TxtOutcomeFirst + static_cast<int>(file.Outcome()));
+        const TextId outcome = OutcomeText(static_cast<std::size_t>(file.Outcome()));
         Print(stdout, Text(outcome) + '\t' +
                           platform::ValidUtf8(where + std::string(file.DiskName())) + '\t' +
                           platform::ValidUtf8(file.NewDiskName()));

@@ -192,6 +192,9 @@ class Executor {
         Log("[" + name + "] " + Text(TxtNoTag),
             [&] { return "[" + disk() + "] " + ScreenOfText(Text(TxtNoTag)); });
         return;
+      case PlannedOutcome::Unreadable:
+        Log(Text(TxtCannotRead) + " [" + name + "]: " + std::string(file.Failure()));
+        return;
       case PlannedOutcome::NothingToName:
       case PlannedOutcome::ReadFailure:
         return;

@@ -173,6 +173,7 @@ void TMainForm::Wire() {
   On(ui_->PreviewBitBtn, &QPushButton::clicked, &TMainForm::PreviewBitBtnClick);
   On(ui_->UndoBitBtn, &QPushButton::clicked, &TMainForm::UndoBitBtnClick);
   On(ui_->ShotNameCheckBox, &QCheckBox::toggled, &TMainForm::ShotNameCheckBoxClick);
+  On(ui_->SkipUnreadableCheckBox, &QCheckBox::toggled, &TMainForm::SkipUnreadableCheckBoxClick);
   On(ui_->NumCheckBox, &QCheckBox::toggled, &TMainForm::NumCheckBoxClick);
   On(ui_->AddAuthorCheckBox, &QCheckBox::toggled, &TMainForm::AddAuthorCheckBoxClick);
   On(ui_->SubDirCheckBox, &QCheckBox::toggled, &TMainForm::SubDirCheckBoxClick);

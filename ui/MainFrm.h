@@ -98,6 +98,7 @@ class TMainForm : public QWidget {
 
   // Options page
   void ShotNameCheckBoxClick();
+  void SkipUnreadableCheckBoxClick();
   void NumCheckBoxClick();
   void AddAuthorCheckBoxClick();
   void SubDirCheckBoxClick();

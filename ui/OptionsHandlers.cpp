@@ -10,6 +10,10 @@ void TMainForm::ShotNameCheckBoxClick() {
   options_.ShortOnly = ui_->ShotNameCheckBox->isChecked();
 }
 
+void TMainForm::SkipUnreadableCheckBoxClick() {
+  options_.SkipUnreadable = ui_->SkipUnreadableCheckBox->isChecked();
+}
+
 void TMainForm::NumCheckBoxClick() {
   ui_->TagNumCheckBox->setVisible(ui_->NumCheckBox->isChecked());
   CaseCheckBoxClick();

@@ -78,8 +78,7 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
           if (role == kSortRole)
             return outcome == PlannedOutcome::ReadFailure ? -1
                                                           : (problem ? 0 : 1000) + int(outcome);
-          return ScreenText(language_,
-                            static_cast<TextId>(TxtOutcomeFirst + static_cast<int>(outcome)));
+          return ScreenText(language_, OutcomeText(static_cast<std::size_t>(outcome)));
         default:
           return {};
       }

@@ -136,6 +136,14 @@ std::string Id3v24Text(StoredWindow w) {
   return w.ui.Id3v24CheckBox->isChecked() ? "1" : "";
 }
 
+void ApplySkipUnreadable(StoredWindow w, const Lines&, const std::string& line) {
+  w.ui.SkipUnreadableCheckBox->setChecked(store::SettingsSkipUnreadable(line));
+}
+
+std::string SkipUnreadableText(StoredWindow w) {
+  return w.ui.SkipUnreadableCheckBox->isChecked() ? "1" : "";
+}
+
 // Needed only when line 2 does not lead back to the folder (a name Windows-1251 lacks).
 std::string FolderBytesText(StoredWindow w) {
   const QByteArray disk = w.ui.DirectoryListBox->DiskDirectory();
@@ -187,9 +195,9 @@ const std::array<Row, store::kAllSettingsLines> kRows = {{
     {nullptr, ApplyId3v24, Id3v24Text},
     {nullptr, nullptr, FolderBytesText},  // read with line 2
     {nullptr, ApplyWindow, WindowText},
-    {nullptr, nullptr, Nothing},
-    {nullptr, nullptr, Nothing},
-    {nullptr, nullptr, Nothing},
+    {nullptr, nullptr, Nothing},  // single-byte tag text
+    {nullptr, nullptr, Nothing},  // name pattern
+    {nullptr, ApplySkipUnreadable, SkipUnreadableText},
     {nullptr, ApplyPreview, PreviewText},
 }};
 

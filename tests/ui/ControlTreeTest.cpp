@@ -84,6 +84,8 @@ void ControlTreeTest::controls_data() {
       {"DirExStaticText", "QLabel", "NameGenGroupBox", "C:\\Music\\best Metallica\\"},
       {"ExampleLabel", "QLabel", "NameGenGroupBox", "Пример"},
       {"ExampleEdit", "QLineEdit", "NameGenGroupBox", none},
+      {"SkipUnreadableCheckBox", "QCheckBox", "SetupTabSheet", "пропускать нечитаемые &файлы", true,
+       true, Unchecked},
       {"LangPanel", "corvane::PanelButton", "SetupTabSheet", "Switch to English"},
       {"ClearLogPanel", "corvane::PanelButton", "SetupTabSheet", "Очистить лог"},
       {"AboutTabSheet", "QWidget", "PageControl", "О программе"},

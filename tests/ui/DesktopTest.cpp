@@ -52,6 +52,8 @@ void DesktopTest::commandLineReadsSettingsAsTheWindow_data() {
   QTest::addColumn<QByteArray>("file");
   QTest::newRow("every flag set") << QByteArray(
       "/\r\n/\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n");
+  QTest::newRow("lines 15 and 17") << QByteArray(
+      "/\r\n/\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n\r\n\r\n\r\n2\r\n\r\n1\r\n");
   QTest::newRow("every flag clear")
       << QByteArray("/\r\n/\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
   QTest::newRow("odd values") << QByteArray(

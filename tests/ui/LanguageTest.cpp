@@ -56,6 +56,7 @@ const Captions kSwitched[] = {
     {"TagLabel", "&порядок просмотра тэгов", "tag &viewing order"},
     {"TagNumCheckBox", "- &брать из тэгов", " - get fro&m tags"},
     {"Id3v24CheckBox", "читать теги ID3v2 целиком (2.2-2.4)", "read whole ID3v2 tags (2.2-2.4)"},
+    {"SkipUnreadableCheckBox", "пропускать нечитаемые &файлы", "skip unreadable &files"},
 };
 
 void ClickLangPanel(corvane::TMainForm& form) {
@@ -132,6 +133,21 @@ void LanguageTest::setupCaptionsShowWhole() {
       QVERIFY2(a->width() >= a->sizeHint().width(), name);
     for (const QWidget* b : inside) {
       if (a != b && (a->isVisible() && b->isVisible()))
+        QVERIFY2(!a->geometry().intersects(b->geometry()),
+                 name + " covers " + b->objectName().toLatin1());
+    }
+  }
+  // What stands on the page below the group: whole, on the page, covering nothing.
+  QWidget* page = Control(fixture.form, "SetupTabSheet");
+  const QList<QWidget*> below = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (const QWidget* a : below) {
+    if (a == group || qobject_cast<const corvane::Panel*>(a))
+      continue;
+    const QByteArray name = a->objectName().toLatin1();
+    QVERIFY2(page->rect().contains(a->geometry()), name);
+    QVERIFY2(a->width() >= a->sizeHint().width(), name);
+    for (const QWidget* b : below) {
+      if (a != b && a->isVisible() && b->isVisible())
         QVERIFY2(!a->geometry().intersects(b->geometry()),
                  name + " covers " + b->objectName().toLatin1());
     }

@@ -25,6 +25,7 @@ class RunWorkTest : public QObject {
 
  private slots:
   void previewShowsThePlanAndProcessRunsIt();
+  void unreadableFilesSkippedOnRequest();
   void undoRestoresEveryNameAfterARestart();
   void abortStopsAfterTheFileInHand();
   void closeDuringRunStopsItThenCloses();
@@ -141,6 +142,41 @@ void RunWorkTest::previewShowsThePlanAndProcessRunsIt() {
   for (const char* name : {"Alpha.mp3", "b.mp3", "Taken.mp3", "Twin.mp3", "e.mp3", "late.mp3"})
     QVERIFY2(f.Exists(name), name);
   QVERIFY(!f.Exists("a.mp3"));
+}
+
+// With "skip unreadable files" the preview marks a broken download and the run logs it and
+// goes on.
+void RunWorkTest::unreadableFilesSkippedOnRequest() {
+  corvane::test::FolderFixture f;
+  f.Add("a.mp3", Mp3("Alpha", "Artist"));
+  f.Add("b.mp3", {});
+  f.Add("c.mp3", Mp3("Gamma", "Artist"));
+  Control<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Control(f.form, "SetupTabSheet"));
+  f.SetBox("NumCheckBox", false);
+  f.SetBox("SkipUnreadableCheckBox", true);
+  Control<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Control(f.form, "ProcessTabSheet"));
+  f.SetBox("AllCheckBox", true);
+  f.OpenMusic();
+  AwaitWork(f.form, [&] { Click(Control(f.form, "PreviewBitBtn")); });
+  auto* table = f.form.findChild<QTableView*>(QStringLiteral("PreviewTableView"));
+  QVERIFY(table && table->isVisible());
+  QAbstractItemModel* model = table->model();
+  QStringList rows;
+  for (int row = 0; row < model->rowCount(); ++row) {
+    if (model->index(row, 0).data(corvane::PlanTableModel::kProblemRole).toBool())
+      rows << model->index(row, corvane::PlanTableModel::OldNameColumn).data().toString() + " | " +
+                  model->index(row, corvane::PlanTableModel::OutcomeColumn).data().toString();
+  }
+  QCOMPARE(rows, QStringList{"b.mp3 | не читается: пропускается"});
+
+  AwaitWork(f.form,
+            [&] { Click(f.form.findChild<QWidget*>(QStringLiteral("PreviewProcessBtn"))); });
+  for (const char* name : {"Alpha.mp3", "b.mp3", "Gamma.mp3"})
+    QVERIFY2(f.Exists(name), name);
+  auto* log = Control<QListWidget>(f.form, "ProtoListBox");
+  QVERIFY(!log->findItems(QStringLiteral("Не удалось прочитать [b.mp3]: I/O error 131"),
+                          Qt::MatchExactly)
+               .isEmpty());
 }
 
 void RunWorkTest::undoRestoresEveryNameAfterARestart() {
