@@ -38,14 +38,14 @@ TEST(ScreenLog, NamesAsOnDiskBesideTheStoredLine) {
   Pairs lines;
   ExecuteRun(plan, 1, Both(lines), &journal);
   std::sort(lines.begin() + 1, lines.end());  // the folder's order
-  EXPECT_EQ(lines, (Pairs{
-                       {"Process directory [" + stored + "]", "Process directory [" + shown + "]"},
-                       {"File is renamed [?.mp3]->[Zo?.mp3]",
-                        "File is renamed [?.mp3]->[Zo\xc3\xab.mp3]"},
-                       {"File is renamed [c.mp3]->[Caf?.mp3]",
-                        "File is renamed [c.mp3]->[Caf\xc3\xa9.mp3]"},
-                       {"[b.mp3] TAG dont found", "[b.mp3] TAG dont found"},
-                   }));
+  EXPECT_EQ(
+      lines,
+      (Pairs{
+          {"Process directory [" + stored + "]", "Process directory [" + shown + "]"},
+          {"File is renamed [?.mp3]->[Zo?.mp3]", "File is renamed [?.mp3]->[Zo\xc3\xab.mp3]"},
+          {"File is renamed [c.mp3]->[Caf?.mp3]", "File is renamed [c.mp3]->[Caf\xc3\xa9.mp3]"},
+          {"[b.mp3] TAG dont found", "[b.mp3] TAG dont found"},
+      }));
 
   Pairs undone;
   UndoLastRun(journal, 1, Both(undone));

@@ -40,8 +40,8 @@ namespace {
 // Tags in UTF-8 frames only, so the title keeps letters Windows-1251 lacks.
 corvane::test::Bytes Utf8Mp3(const std::string& title) {
   using namespace corvane::test;
-  return Concat({Id3v2({TextFrame("TIT2", title, 3), TextFrame("TPE1", "Artist", 3)}, 3, 600),
-                 Audio(1000)});
+  return Concat(
+      {Id3v2({TextFrame("TIT2", title, 3), TextFrame("TPE1", "Artist", 3)}, 3, 600), Audio(1000)});
 }
 
 void Click(QWidget* widget) {
@@ -87,8 +87,8 @@ void ClickCheck(QTableView* table, const QString& oldName) {
     option.initFrom(table);
     option.rect = table->visualRect(cell);
     option.features = QStyleOptionViewItem::HasCheckIndicator;
-    const QRect box = table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator,
-                                                     &option, table);
+    const QRect box =
+        table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, table);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box.center());
     return;
   }

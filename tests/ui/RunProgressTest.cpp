@@ -69,11 +69,14 @@ void RunProgressTest::slowRunFollowedToTheEnd_data() {
   QTest::addColumn<QString>("summary");
   QTest::addColumn<QString>("undone");
   QTest::addColumn<QString>("barName");
-  QTest::newRow("Russian") << 0 << "^Файлов: (\\d+) из 80$" << "Переименовано 80 из 80, не по плану: 0"
-                           << "Возвращено имён: 80 из 80" << "Ход работы";
+  QTest::newRow("Russian") << 0 << "^Файлов: (\\d+) из 80$"
+                           << "Переименовано 80 из 80, не по плану: 0"
+                           << "Возвращено имён: 80 из 80"
+                           << "Ход работы";
   QTest::newRow("English") << 1 << "^Files: (\\d+) of 80$"
                            << "Renamed 80 of 80 files, 0 not as planned"
-                           << "Names taken back: 80 of 80" << "Progress";
+                           << "Names taken back: 80 of 80"
+                           << "Progress";
 }
 
 // While lines come the pane shows the newest of them; once the user scrolls up it stays
@@ -136,8 +139,10 @@ void RunProgressTest::abortWhileReadingTags_data() {
   QTest::addColumn<int>("language");
   QTest::addColumn<QString>("reading");
   QTest::addColumn<QString>("stopped");
-  QTest::newRow("Russian") << 0 << "^Чтение тэгов: \\d+$" << "^Остановлено после 0 из \\d+$";
-  QTest::newRow("English") << 1 << "^Reading tags: \\d+$" << "^Stopped after 0 of \\d+ files$";
+  QTest::newRow("Russian") << 0 << "^Чтение тэгов: \\d+$"
+                           << "^Остановлено после 0 из \\d+$";
+  QTest::newRow("English") << 1 << "^Reading tags: \\d+$"
+                           << "^Stopped after 0 of \\d+ files$";
 }
 
 // Reading 400 tags takes seconds here; Abort ends it after the file in hand, and nothing is
