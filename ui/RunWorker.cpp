@@ -66,6 +66,9 @@ void RunWorker::Work(WorkEnd::Kind kind, F&& work) {
     } catch (const RunFailure& failure) {
       end.Failure = failure.what();
       end.FailurePath = failure.Path();
+    } catch (const store::JournalError& failure) {
+      end.Failure = failure.what();
+      end.FailurePath = failure.Path();
     } catch (const std::exception& failure) {
       end.Failure = failure.what();
     }
