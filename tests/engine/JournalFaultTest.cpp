@@ -51,9 +51,10 @@ TEST(JournalFaults, RecoveryRemovesOnlyTheReservationOfThePairInProgress) {
     for (const char* n : {"a", "b", "c"})
       WriteFile(music.Path() / (std::string(n) + ".mp3"), V1File(n));
     store::JournalRun run;
-    run.Folders.push_back({music.Folder(),
-                           {Pair(music.Path(), "a.mp3", "A.mp3"), Pair(music.Path(), "b.mp3", "B.mp3"),
-                            Pair(music.Path(), "c.mp3", "Zed - Last.mp3")}});
+    run.Folders.push_back(
+        {music.Folder(),
+         {Pair(music.Path(), "a.mp3", "A.mp3"), Pair(music.Path(), "b.mp3", "B.mp3"),
+          Pair(music.Path(), "c.mp3", "Zed - Last.mp3")}});
     {
       store::Journal journal = store::Journal::Open(state.Folder() + "corvane.journal");
       journal.Begin(run);
