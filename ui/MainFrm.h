@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -61,6 +62,8 @@ class TMainForm : public QWidget {
   // Replaces the activity log by `lines`; an empty list clears it. Shows the newest line.
   void SetLogLines(const std::vector<std::string>& lines);
   void ShowNewestLogLine();
+  // Runs, undoes and planning pause after each file, as on a slow disk; for tests.
+  void SetPausePerFile(std::chrono::milliseconds pause) { worker_->SetPausePerFile(pause); }
 
   // Runs one event's work; a failure it raises goes to the failure display and the event
   // loop goes on. Every entry point of the window runs through here.
