@@ -28,6 +28,7 @@ enum SettingsLine : int {
   kId3v24Line,         // Id3v24CheckBox: "1" checked; absent or anything else unchecked
   kFolderBytesLine,    // the folder's exact disk bytes, percent-encoded
   kWindowLine,         // the window's place and size and its splitters
+  kPatternLine = 15,   // PatternEdit: the name pattern, percent-encoded UTF-8
   kPreviewLine = 17,   // the preview's size and column widths
 };
 inline constexpr int kSettingsLines = 12;
@@ -59,6 +60,12 @@ int SettingsLanguage(std::string_view line);
 int SettingsTagIndex(std::string_view line);
 // Line 12 is checked by exactly "1".
 bool SettingsId3v24(std::string_view line);
+// Line 16: the name pattern as UTF-8 ('?' for what is not); an escape that is not "%" and two
+// hexadecimal digits stays as it is.
+std::string SettingsPattern(std::string_view line);
+// The pattern percent-encoded, every byte but ASCII letters, digits and "-._~"; empty for
+// none, so that the line is written only with a pattern.
+std::string PatternSettingsLine(std::string_view pattern);
 
 // How values are written: the drive letter in lower case ('\0': an empty line), a folder
 // that can stand on one line (see FolderSettingsLine), a flag as "1" or "0". Texts are

@@ -35,6 +35,10 @@ void TMainForm::LangPanelClick(bool fromUser) {
   ui_->TagNumCheckBox->setText(Caption(TxtTrackFromTags));
   ui_->Id3v24CheckBox->setText(Caption(TxtReadId3v24And22));
 
+  ShowPatternFields();
+  if (!ui_->PatternEdit->text().isEmpty())
+    CaseCheckBoxClick();  // the example's word for a pattern that names nothing
+
   ui_->ExampleLabel->adjustSize();
   FitSetupPage(*ui_);
   FitRunButtons();

@@ -136,6 +136,15 @@ std::string Id3v24Text(StoredWindow w) {
   return w.ui.Id3v24CheckBox->isChecked() ? "1" : "";
 }
 
+// Typed into the edit, the pattern raises its own change, as a user's keys do.
+void ApplyPattern(StoredWindow w, const Lines&, const std::string& line) {
+  w.ui.PatternEdit->setText(QString::fromStdString(store::SettingsPattern(line)));
+}
+
+std::string PatternText(StoredWindow w) {
+  return store::PatternSettingsLine(w.ui.PatternEdit->text().toStdString());
+}
+
 // Needed only when line 2 does not lead back to the folder (a name Windows-1251 lacks).
 std::string FolderBytesText(StoredWindow w) {
   const QByteArray disk = w.ui.DirectoryListBox->DiskDirectory();
@@ -188,7 +197,7 @@ const std::array<Row, store::kAllSettingsLines> kRows = {{
     {nullptr, nullptr, FolderBytesText},  // read with line 2
     {nullptr, ApplyWindow, WindowText},
     {nullptr, nullptr, Nothing},
-    {nullptr, nullptr, Nothing},
+    {nullptr, ApplyPattern, PatternText},
     {nullptr, nullptr, Nothing},
     {nullptr, ApplyPreview, PreviewText},
 }};
