@@ -15,6 +15,7 @@ struct NamingOptions {
   bool TrackFromTags = false;
   int TagOrder = 0;              // 0: ID3v1 first; any other value: ID3v2 first
   bool ReadId3v24And22 = false;  // off: an ID3v2 header of version 4 or 2 counts as no tag
+  bool SkipUnreadable = false;   // on: a file whose reading fails is logged and passed over
   // The name pattern (UTF-8); empty: the names of the check boxes above. See NamePattern.h.
   std::string Pattern;
 

@@ -150,6 +150,10 @@ bool SettingsId3v24(std::string_view line) {
   return line == "1";
 }
 
+bool SettingsSkipUnreadable(std::string_view line) {
+  return line == "1";
+}
+
 std::string DriveSettingsLine(char drive) {
   if (drive == '\0')
     return "";

@@ -34,6 +34,7 @@ void TMainForm::LangPanelClick(bool fromUser) {
   ui_->TagLabel->setText(Caption(TxtTagOrder));
   ui_->TagNumCheckBox->setText(Caption(TxtTrackFromTags));
   ui_->Id3v24CheckBox->setText(Caption(TxtReadId3v24And22));
+  ui_->SkipUnreadableCheckBox->setText(Caption(TxtSkipUnreadable));
 
   ShowPatternFields();
   if (!ui_->PatternEdit->text().isEmpty())

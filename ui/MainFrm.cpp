@@ -3,14 +3,20 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/CodePage.h"
+#include "platform/Directory.h"
 #include "ui/ScreenText.h"
 #include "ui/SetupPageFit.h"
 #include "ui/WindowLifecycle.h"
@@ -51,6 +57,25 @@ store::AppFiles LocateFiles(const QString& sideFolder) {
   const std::string base = QFile::encodeName(name).toStdString();
   return {folder, folder, folder + base + ".ini", folder + base + ".log",
           folder + base + ".journal"};
+}
+
+// The first local folder among dropped URLs, as exact disk bytes without a trailing slash;
+// empty when there is none.
+QByteArray DroppedFolder(const QMimeData* data) {
+  if (!data || !data->hasUrls())
+    return {};
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile())
+      continue;
+    QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (platform::IsValidUtf8(path.toStdString()))
+      path = QFile::encodeName(QDir::cleanPath(QString::fromUtf8(path)));
+    while (path.size() > 1 && path.endsWith('/'))
+      path.chop(1);
+    if (path.startsWith('/') && platform::IsFolder(path.toStdString()))
+      return path;
+  }
+  return {};
 }
 
 }  // namespace
@@ -97,6 +122,7 @@ void TMainForm::LayOut() {
   setTabOrder(ui_->AllCheckBox, ui_->UndoBitBtn);  // Undo ends the mode row, as it stands
 
   setWindowIcon(ApplicationIcon());
+  setAcceptDrops(true);
   resize(kClientWidth, kClientHeight);
   ui_->PageControl->setMinimumHeight(kSmallestPane);
   ui_->ProtoPanel->setMinimumHeight(kSmallestPane);
@@ -135,6 +161,9 @@ void TMainForm::Wire() {
   On(ui_->ProcessPanel, &Panel::resized, &TMainForm::ProcessPanelResize);
   On(ui_->RecursePanel, &Panel::resized, &TMainForm::RecursePanelResize);
   On(ui_->DriveComboBox, &DriveComboBox::changed, &TMainForm::DriveComboBoxChange);
+  // The drive box shows the volume the folder tree is on, wherever the tree went.
+  connect(ui_->DirectoryListBox, &DirectoryListBox::changed, this,
+          [this] { ui_->DriveComboBox->Follow(ui_->DirectoryListBox->Directory()); });
   On(ui_->DirectoryListBox, &DirectoryListBox::changed, &TMainForm::RecurseCheckBoxClick);
   On(ui_->RecurseCheckBox, &QCheckBox::toggled, &TMainForm::RecurseCheckBoxClick);
   On(ui_->AllCheckBox, &QCheckBox::toggled, &TMainForm::AllCheckBoxClick);
@@ -145,6 +174,7 @@ void TMainForm::Wire() {
   On(ui_->PreviewBitBtn, &QPushButton::clicked, &TMainForm::PreviewBitBtnClick);
   On(ui_->UndoBitBtn, &QPushButton::clicked, &TMainForm::UndoBitBtnClick);
   On(ui_->ShotNameCheckBox, &QCheckBox::toggled, &TMainForm::ShotNameCheckBoxClick);
+  On(ui_->SkipUnreadableCheckBox, &QCheckBox::toggled, &TMainForm::SkipUnreadableCheckBoxClick);
   On(ui_->NumCheckBox, &QCheckBox::toggled, &TMainForm::NumCheckBoxClick);
   On(ui_->AddAuthorCheckBox, &QCheckBox::toggled, &TMainForm::AddAuthorCheckBoxClick);
   On(ui_->SubDirCheckBox, &QCheckBox::toggled, &TMainForm::SubDirCheckBoxClick);
@@ -182,6 +212,19 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
       ui_->CheckListBox->setCurrentIndex(row);
   }
   return QWidget::eventFilter(watched, event);
+}
+
+// A file manager's drag of a folder: the folder becomes the chosen one.
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (activity_.Idle() && !DroppedFolder(event->mimeData()).isEmpty())
+    event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  Guard([&] {
+    if (OpenFolder(DroppedFolder(event->mimeData())))
+      event->acceptProposedAction();
+  });
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -63,6 +64,8 @@ class TMainForm : public QWidget {
   // Replaces the activity log by `lines`; an empty list clears it. Shows the newest line.
   void SetLogLines(const std::vector<std::string>& lines);
   void ShowNewestLogLine();
+  // Runs, undoes and planning pause after each file, as on a slow disk; for tests.
+  void SetPausePerFile(std::chrono::milliseconds pause) { worker_->SetPausePerFile(pause); }
 
   // Runs one event's work; a failure it raises goes to the failure display and the event
   // loop goes on. Every entry point of the window runs through here.
@@ -97,6 +100,7 @@ class TMainForm : public QWidget {
 
   // Options page
   void ShotNameCheckBoxClick();
+  void SkipUnreadableCheckBoxClick();
   void NumCheckBoxClick();
   void AddAuthorCheckBoxClick();
   void SubDirCheckBoxClick();
@@ -122,6 +126,8 @@ class TMainForm : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -16,6 +16,10 @@ void TMainForm::ShotNameCheckBoxClick() {
   options_.ShortOnly = ui_->ShotNameCheckBox->isChecked();
 }
 
+void TMainForm::SkipUnreadableCheckBoxClick() {
+  options_.SkipUnreadable = ui_->SkipUnreadableCheckBox->isChecked();
+}
+
 // "get from tags" also serves a pattern's %n, so a pattern shows it whatever "numbered" says.
 void TMainForm::NumCheckBoxClick() {
   ui_->TagNumCheckBox->setVisible(ui_->NumCheckBox->isChecked() ||

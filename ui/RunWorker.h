@@ -58,6 +58,8 @@ class RunWorker : public QObject {
   void Execute(const SharedPlan& plan, int language);
   void Run(const RunRequest& request);  // Plan, then Execute, in one go
   void Undo(int language);
+  // A pause after each file read or renamed, as a slow disk gives; for tests. Any thread.
+  void SetPausePerFile(std::chrono::milliseconds pause) { pause_ = pause; }
 
  signals:
   void lines(const corvane::LogBatch& batch);
@@ -77,7 +79,10 @@ class RunWorker : public QObject {
   std::string journalPath_;
   const std::atomic<bool>* stop_;
   std::chrono::steady_clock::time_point lastProgress_;
-  std::size_t planned_ = 0;  // the files of the work in hand, as its progress said
+  std::size_t planned_ = 0;
+  void Pause(std::size_t files) const;
+  std::atomic<std::chrono::milliseconds> pause_{
+      std::chrono::milliseconds(0)};  // the files of the work in hand, as its progress said
 };
 
 }  // namespace corvane

@@ -25,9 +25,9 @@ int Right(const QWidget* w) {
 }  // namespace
 
 void FitSetupPage(Ui::TMainForm& ui) {
-  for (QWidget* w : std::initializer_list<QWidget*>{ui.TagLabel, ui.NumCheckBox, ui.TagNumCheckBox,
-                                                    ui.AddAuthorCheckBox, ui.SubDirCheckBox,
-                                                    ui.CaseCheckBox, ui.Id3v24CheckBox})
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           ui.TagLabel, ui.NumCheckBox, ui.TagNumCheckBox, ui.AddAuthorCheckBox, ui.SubDirCheckBox,
+           ui.CaseCheckBox, ui.Id3v24CheckBox, ui.SkipUnreadableCheckBox})
     w->resize(w->sizeHint().width(), w->height());
 
   const int column =

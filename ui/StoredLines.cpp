@@ -145,6 +145,14 @@ std::string PatternText(StoredWindow w) {
   return store::PatternSettingsLine(w.ui.PatternEdit->text().toStdString());
 }
 
+void ApplySkipUnreadable(StoredWindow w, const Lines&, const std::string& line) {
+  w.ui.SkipUnreadableCheckBox->setChecked(store::SettingsSkipUnreadable(line));
+}
+
+std::string SkipUnreadableText(StoredWindow w) {
+  return w.ui.SkipUnreadableCheckBox->isChecked() ? "1" : "";
+}
+
 // Needed only when line 2 does not lead back to the folder (a name Windows-1251 lacks).
 std::string FolderBytesText(StoredWindow w) {
   const QByteArray disk = w.ui.DirectoryListBox->DiskDirectory();
@@ -199,6 +207,11 @@ const std::array<Row, store::kAllSettingsLines> kRows = {{
     {nullptr, nullptr, Nothing},
     {nullptr, ApplyPattern, PatternText},
     {nullptr, nullptr, Nothing},
+}
+
+    {nullptr, nullptr, Nothing},  // single-byte tag text
+    {nullptr, nullptr, Nothing},  // name pattern
+    {nullptr, ApplySkipUnreadable, SkipUnreadableText},
     {nullptr, ApplyPreview, PreviewText},
 }};
 

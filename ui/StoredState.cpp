@@ -47,6 +47,8 @@ void TMainForm::FormShow() {
 
   if (options_.Language == 1)
     LangPanelClick(false);
+  // The tree may stand on another volume than line 1's drive: the box shows the tree's.
+  ui_->DriveComboBox->Follow(ui_->DirectoryListBox->Directory());
   DriveComboBoxChange();
   RecurseCheckBoxClick();
   ShotNameCheckBoxClick();

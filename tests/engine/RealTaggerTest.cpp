@@ -20,6 +20,7 @@
 
 #include "engine/TagReader.h"
 #include "platform/CodePage.h"
+#include "platform/IoError.h"
 #include "tests/engine/FolderRunSupport.h"
 #include "tests/support/MemorySource.h"
 
@@ -149,6 +150,14 @@ Bytes Cover(std::size_t size) {
 // The covers a command names as "@cover", "@cover5k" or "@cover50k" (before ":FRONT_COVER").
 const std::pair<const char*, std::size_t> kCovers[] = {
     {"cover", 3000}, {"cover5k", 5000}, {"cover50k", 50000}};
+
+// The size an ID3v2 header gives its tag (after the header's 10 bytes).
+std::size_t SyncSafeSize(const Bytes& file) {
+  std::size_t size = 0;
+  for (std::size_t i = 6; i < 10; ++i)
+    size = size << 7 | (file[i] & 0x7F);
+  return size;
+}
 
 // Tag texts as mutagen reads them, UTF-8 (ID3v1 fields: their bytes).
 struct MutagenView {
@@ -385,6 +394,54 @@ TEST_P(RealTaggerTest, ReadsAsMutagenAndNames) {
   for (const auto& entry : fs::directory_iterator(t.Path()))
     names.insert(entry.path().filename().string());
   EXPECT_EQ(names, std::set<std::string>{c.after});
+}
+
+// Broken downloads beside a good file: 0 bytes, an eyeD3 file cut right after its tag, a
+// server's error page saved as .mp3. Without "skip unreadable files" the first of them ends
+// the run; with it each is logged and the run goes on.
+TEST_F(RealTaggerTest, BrokenDownloadsEndTheRunOrAreSkipped) {
+  for (const char* tool : {"lame", "eyeD3"}) {
+    if (!Installed(tool))
+      GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+  }
+  ASSERT_TRUE(folder_ && fs::exists(folder_->Path() / "tone.mp3")) << "lame failed";
+  for (bool skip : {false, true}) {
+    SCOPED_TRACE(skip);
+    TempDir t;
+    const fs::path good = t.Path() / "1.mp3", cut = t.Path() / "2.mp3";
+    fs::copy_file(folder_->Path() / "tone.mp3", good);
+    fs::copy_file(folder_->Path() / "tone.mp3", cut);
+    for (const fs::path& file : {good, cut})
+      ASSERT_TRUE(RunProgram({"eyeD3", "--to-v2.3", "-a", "Band", "-t",
+                              "Song " + file.stem().string(), file.string()}));
+    Bytes bytes = ReadFile(cut);
+    ASSERT_GE(bytes.size(), 10u);
+    const std::size_t tagEnd = 10 + SyncSafeSize(bytes);
+    ASSERT_LT(tagEnd, 522u) << "eyeD3's tag reaches past the frame window";
+    bytes.resize(tagEnd);
+    WriteFile(cut, bytes);
+    WriteFile(t.Path() / "3.mp3", {});
+    WriteFile(t.Path() / "4.mp3", ToBytes("<html><body>404 Not Found</body></html>\n"));
+    fs::copy_file(good, t.Path() / "5.mp3");
+
+    NamingOptions options = PlainOptions();
+    options.Numbering = true;
+    options.TagOrder = 1;
+    options.SkipUnreadable = skip;
+    if (!skip) {
+      EXPECT_THROW(RunFolder(t.Folder(), options), platform::IoError);
+      EXPECT_EQ(Names(t.Path()),
+                (std::set<std::string>{"01 - Song 1.mp3", "2.mp3", "3.mp3", "4.mp3", "5.mp3"}));
+      continue;
+    }
+    const std::vector<std::string> lines = RunFolder(t.Folder(), options);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end() - 1),
+              (std::vector<std::string>{"Cannot read [2.mp3]: Read beyond end of file",
+                                        "Cannot read [3.mp3]: Read beyond end of file",
+                                        "Cannot read [4.mp3]: I/O error 131"}));
+    EXPECT_EQ(Names(t.Path()), (std::set<std::string>{"01 - Song 1.mp3", "2.mp3", "3.mp3", "4.mp3",
+                                                      "05 - Song 1.mp3"}));
+  }
 }
 
 std::string RowName(const ::testing::TestParamInfo<Case>& info) {

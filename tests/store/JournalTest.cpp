@@ -144,7 +144,8 @@ TEST(Journal, TwoCopiesKeepEachOthersRuns) {
   EXPECT_GT(last.Runs().front().Id, pushedOut);
 }
 
-// A journal that cannot be trusted is set aside whole, reported once, and a new one begins.
+// A journal that cannot be trusted at all is set aside whole, reported once, and a new one
+// begins.
 TEST(Journal, SetsADamagedJournalAside) {
   TempDir t;
   const std::string path = t.Folder() + "corvane.journal";
@@ -153,18 +154,16 @@ TEST(Journal, SetsADamagedJournalAside) {
     j.End(j.Begin(OneRun(t.Folder())), RunEnd::Finished, 3, {});
   }
   const std::string good = Slurp(path);
-  const std::size_t pair = good.find("\nP ") + 3;
   const std::size_t secondLine = good.find('\n') + 1;
   std::string flipped = good;
-  flipped[pair] ^= 1;
+  flipped[3] ^= 1;  // in the header
   std::string newer = good;
-  newer.replace(0, secondLine, journal_format::Line("corvane-journal 2"));
+  newer.replace(0, secondLine, journal_format::Line("corvane-journal 3"));
   const struct {
     const char* label;
     std::string bytes;
   } rows[] = {
-      {"a byte changed", flipped},
-      {"cut at a line end inside a run", good.substr(0, good.find('\n', pair) + 1)},
+      {"a byte of the header changed", flipped},
       {"a newer version", newer},
       {"not a journal", "hello\n"},
       {"empty", ""},

@@ -87,6 +87,8 @@ void ControlTreeTest::controls_data() {
       {"PatternLabel", "QLabel", "SetupTabSheet", "&шаблон имени"},
       {"PatternEdit", "QLineEdit", "SetupTabSheet", none},
       {"PatternFieldsButton", "QToolButton", "SetupTabSheet", "%"},
+      {"SkipUnreadableCheckBox", "QCheckBox", "SetupTabSheet", "пропускать нечитаемые &файлы", true,
+       true, Unchecked},
       {"LangPanel", "corvane::PanelButton", "SetupTabSheet", "Switch to English"},
       {"ClearLogPanel", "corvane::PanelButton", "SetupTabSheet", "Очистить лог"},
       {"AboutTabSheet", "QWidget", "PageControl", "О программе"},

@@ -62,6 +62,7 @@ const Captions kSwitched[] = {
     {"TagNumCheckBox", "- &брать из тэгов", " - get fro&m tags"},
     {"Id3v24CheckBox", "читать теги ID3v2 целиком (2.2-2.4)", "read whole ID3v2 tags (2.2-2.4)"},
     {"PatternLabel", "&шаблон имени", "name pa&ttern"},
+    {"SkipUnreadableCheckBox", "пропускать нечитаемые &файлы", "skip unreadable &files"},
 };
 
 void ClickLangPanel(corvane::TMainForm& form) {
@@ -142,6 +143,21 @@ void LanguageTest::setupCaptionsShowWhole() {
                  name + " covers " + b->objectName().toLatin1());
     }
   }
+  // What stands on the page below the group: whole, on the page, covering nothing.
+  QWidget* page = Control(fixture.form, "SetupTabSheet");
+  const QList<QWidget*> below = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (const QWidget* a : below) {
+    if (a == group || qobject_cast<const corvane::Panel*>(a))
+      continue;
+    const QByteArray name = a->objectName().toLatin1();
+    QVERIFY2(page->rect().contains(a->geometry()), name);
+    QVERIFY2(a->width() >= a->sizeHint().width(), name);
+    for (const QWidget* b : below) {
+      if (a != b && a->isVisible() && b->isVisible())
+        QVERIFY2(!a->geometry().intersects(b->geometry()),
+                 name + " covers " + b->objectName().toLatin1());
+    }
+  }
   for (const char* name : {"LangPanel", "ClearLogPanel"}) {
     auto* panel = Control<corvane::Panel>(fixture.form, name);
     QVERIFY2(panel->x() > group->x() + group->width(), name);
@@ -177,7 +193,8 @@ void LanguageTest::patternRowShowsWhole() {
   QWidget* page = Control(fixture.form, "SetupTabSheet");
   const QList<QWidget*> others{Control(fixture.form, "NameGenGroupBox"),
                                Control(fixture.form, "LangPanel"),
-                               Control(fixture.form, "ClearLogPanel")};
+                               Control(fixture.form, "ClearLogPanel"),
+                               Control(fixture.form, "SkipUnreadableCheckBox")};
   const QList<QWidget*> row{Control(fixture.form, "PatternLabel"),
                             Control(fixture.form, "PatternEdit"),
                             Control(fixture.form, "PatternFieldsButton")};

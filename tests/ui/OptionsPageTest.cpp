@@ -24,6 +24,7 @@ class OptionsPageTest : public QObject {
   void hiddenTrackBoxKeepsItsState();
   void tagOrderLeavesPreview();
   void id3v24BoxFeedsOptionsAndLeavesPreview();
+  void skipUnreadableBoxFeedsOptions();
   void startUpCallsAreIdempotent();
   void patternExampleFollowsEachKey_data();
   void patternExampleFollowsEachKey();
@@ -139,6 +140,16 @@ void OptionsPageTest::id3v24BoxFeedsOptionsAndLeavesPreview() {
   QCOMPARE(Preview(), before);
   Set("Id3v24CheckBox", false);
   QVERIFY(!Form().Options().ReadId3v24And22);
+}
+
+void OptionsPageTest::skipUnreadableBoxFeedsOptions() {
+  const QString before = Preview();
+  QVERIFY(!Form().Options().SkipUnreadable);
+  Set("SkipUnreadableCheckBox", true);
+  QVERIFY(Form().Options().SkipUnreadable);
+  QCOMPARE(Preview(), before);
+  Set("SkipUnreadableCheckBox", false);
+  QVERIFY(!Form().Options().SkipUnreadable);
 }
 
 // ShotName belongs to the processing page; the start-up's calls may run in any number.

@@ -34,6 +34,8 @@ class StoredSettingsTest : public QObject {
   void id3v24Line_data();
   void id3v24Line();
   void patternLine();
+  void skipUnreadableLine_data();
+  void skipUnreadableLine();
   void restartKeepsStateAndLog();
   void readOnlyFileKeptSilently();
   void readFailureShownAndWindowStillOpens();
@@ -197,6 +199,34 @@ void StoredSettingsTest::patternLine() {
     QVERIFY(Control(form, "NumCheckBox")->isEnabled());
   }
   QCOMPARE(ReadBytes(path), Lines(lines));
+}
+
+void StoredSettingsTest::skipUnreadableLine_data() {
+  QTest::addColumn<QByteArray>("line17");
+  QTest::addColumn<bool>("checked");
+  QTest::newRow("1") << QByteArray("1") << true;
+  QTest::newRow("11") << QByteArray("11") << false;
+  QTest::newRow("empty") << QByteArray("") << false;
+}
+
+// Line 17 is written only when the box is checked; the lines between stay empty then.
+void StoredSettingsTest::skipUnreadableLine() {
+  QFETCH(QByteArray, line17);
+  QFETCH(bool, checked);
+  QTemporaryDir side;
+  QString path;
+  const QByteArrayList lines{
+      "/", QFile::encodeName(data_.path()), "1", "0", "0", "1", "1", "0", "0", "0", "0"};
+  const QByteArrayList between{"", "", "", "", ""};  // lines 12 to 16 say nothing
+  {
+    TMainForm form(side.path());
+    path = SideFile(form, ".ini");
+    WriteBytes(path, Lines(lines + between + QByteArrayList{line17}));
+    QVERIFY(Start(form));
+    QCOMPARE(Control<QCheckBox>(form, "SkipUnreadableCheckBox")->isChecked(), checked);
+    QCOMPARE(form.Options().SkipUnreadable, checked);
+  }
+  QCOMPARE(ReadBytes(path), Lines(checked ? lines + between + QByteArrayList{"1"} : lines));
 }
 
 // The first use changes options, language and folder (a Cyrillic name, stored in
