@@ -204,13 +204,8 @@ const std::array<Row, store::kAllSettingsLines> kRows = {{
     {nullptr, ApplyId3v24, Id3v24Text},
     {nullptr, nullptr, FolderBytesText},  // read with line 2
     {nullptr, ApplyWindow, WindowText},
-    {nullptr, nullptr, Nothing},
-    {nullptr, ApplyPattern, PatternText},
-    {nullptr, nullptr, Nothing},
-}
-
     {nullptr, nullptr, Nothing},  // single-byte tag text
-    {nullptr, nullptr, Nothing},  // name pattern
+    {nullptr, ApplyPattern, PatternText},
     {nullptr, ApplySkipUnreadable, SkipUnreadableText},
     {nullptr, ApplyPreview, PreviewText},
 }};

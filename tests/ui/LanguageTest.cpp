@@ -191,10 +191,9 @@ void LanguageTest::patternRowShowsWhole() {
   fixture.form.LangPanelClick(false);  // fits the page to the font
   QApplication::processEvents();
   QWidget* page = Control(fixture.form, "SetupTabSheet");
-  const QList<QWidget*> others{Control(fixture.form, "NameGenGroupBox"),
-                               Control(fixture.form, "LangPanel"),
-                               Control(fixture.form, "ClearLogPanel"),
-                               Control(fixture.form, "SkipUnreadableCheckBox")};
+  const QList<QWidget*> others{
+      Control(fixture.form, "NameGenGroupBox"), Control(fixture.form, "LangPanel"),
+      Control(fixture.form, "ClearLogPanel"), Control(fixture.form, "SkipUnreadableCheckBox")};
   const QList<QWidget*> row{Control(fixture.form, "PatternLabel"),
                             Control(fixture.form, "PatternEdit"),
                             Control(fixture.form, "PatternFieldsButton")};
