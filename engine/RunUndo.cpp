@@ -35,25 +35,26 @@ std::optional<std::size_t> IndexOf(const Journal& journal, std::uint64_t id) {
   return std::nullopt;
 }
 
-// Whether run `index` of the journal, an undo, took every file back.
-bool TookAllBack(const Journal& journal, std::size_t index) {
-  const JournalRun& undo = journal.Heads()[index];
-  return undo.End != RunEnd::Open && undo.Attempted == journal.PairCount(index) &&
-         undo.Failed.empty();
-}
-
-// A run stands unless an undo of it, standing itself, took every file back. After an undo
-// that left files, the run can be undone again, and only what is not back yet is tried.
-// Undos come after what they take back, so the newest decide first; no recursion.
+// A run stands while the undos of it that stand themselves have taken back fewer files than
+// it renamed: after an undo that left files, or once a later start settled more of it, it
+// can be undone again, and only what is not back yet is tried. Undos come after what they
+// take back, so the newest decide first; no recursion.
 std::vector<bool> Standing(const Journal& journal) {
   const std::vector<JournalRun>& runs = journal.Heads();
   std::vector<bool> stands(runs.size(), true);
+  std::vector<std::size_t> taken(runs.size(), 0);
+  const auto renamed = [](const JournalRun& run) {
+    return run.End == RunEnd::Open ? 0 : run.Attempted - std::min(run.Attempted, run.Failed.size());
+  };
   for (std::size_t i = runs.size(); i-- > 0;) {
-    if (runs[i].Kind != store::RunKind::Undo || !stands[i] || !TookAllBack(journal, i))
+    stands[i] = taken[i] == 0 || taken[i] < renamed(runs[i]);
+    if (runs[i].Kind != store::RunKind::Undo || !stands[i])
       continue;
-    for (std::size_t j = 0; j < i; ++j) {
-      if (runs[j].Id == runs[i].UndoOf)
-        stands[j] = false;
+    for (std::size_t j = i; j-- > 0;) {
+      if (runs[j].Id == runs[i].UndoOf) {
+        taken[j] += renamed(runs[i]);
+        break;
+      }
     }
   }
   return stands;
