@@ -63,6 +63,8 @@ int SettingsTagIndex(std::string_view line);
 // Lines 12 and 17 are checked by exactly "1".
 bool SettingsId3v24(std::string_view line);
 bool SettingsSkipUnreadable(std::string_view line);
+// Line 15: 1 for "1" (ISO-8859-1), 2 for "2" (automatic), 0 (Windows-1251) for anything else.
+int SettingsSingleByteText(std::string_view line);
 
 // How values are written: the drive letter in lower case ('\0': an empty line), a folder
 // that can stand on one line (see FolderSettingsLine), a flag as "1" or "0". Texts are

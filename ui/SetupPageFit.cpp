@@ -27,7 +27,7 @@ int Right(const QWidget* w) {
 void FitSetupPage(Ui::TMainForm& ui) {
   for (QWidget* w : std::initializer_list<QWidget*>{
            ui.TagLabel, ui.NumCheckBox, ui.TagNumCheckBox, ui.AddAuthorCheckBox, ui.SubDirCheckBox,
-           ui.CaseCheckBox, ui.Id3v24CheckBox, ui.SkipUnreadableCheckBox})
+           ui.CaseCheckBox, ui.Id3v24CheckBox, ui.SkipUnreadableCheckBox, ui.SingleByteLabel})
     w->resize(w->sizeHint().width(), w->height());
 
   const int column =
@@ -35,6 +35,11 @@ void FitSetupPage(Ui::TMainForm& ui) {
   ui.TagNumCheckBox->move(column, ui.TagNumCheckBox->y());
   ui.SubDirCheckBox->move(column, ui.SubDirCheckBox->y());
   ui.TagComboBox->move(std::max(kTagComboLeft, Right(ui.TagLabel) + kGap), ui.TagComboBox->y());
+  ui.SingleByteComboBox->move(std::max(kTagComboLeft, Right(ui.SingleByteLabel) + kGap),
+                              ui.SingleByteComboBox->y());
+  ui.SingleByteComboBox->resize(
+      std::max(ui.SingleByteComboBox->width(), ui.SingleByteComboBox->sizeHint().width()),
+      ui.SingleByteComboBox->height());
 
   const int group = std::max({kGroupWidth, Right(ui.TagComboBox) + ui.TagLabel->x(),
                               Right(ui.TagNumCheckBox) + kGap, Right(ui.SubDirCheckBox) + kGap,

@@ -57,6 +57,7 @@ const Captions kSwitched[] = {
     {"TagNumCheckBox", "- &брать из тэгов", " - get fro&m tags"},
     {"Id3v24CheckBox", "читать теги ID3v2 целиком (2.2-2.4)", "read whole ID3v2 tags (2.2-2.4)"},
     {"SkipUnreadableCheckBox", "пропускать нечитаемые &файлы", "skip unreadable &files"},
+    {"SingleByteLabel", "однобайтовый текст т&эгов", "single-&byte tag text"},
 };
 
 void ClickLangPanel(corvane::TMainForm& form) {
