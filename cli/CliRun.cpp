@@ -55,14 +55,19 @@ std::string Screen(std::string_view cp1251) {
   return platform::Cp1251ToUtf8(cp1251);
 }
 
-std::string Filled(std::string text, const std::vector<std::string>& args) {
-  for (std::size_t i = args.size(); i-- > 0;) {
-    const std::string mark = "%" + std::to_string(i + 1);
-    for (std::size_t at = text.find(mark); at != std::string::npos;
-         at = text.find(mark, at + args[i].size()))
-      text.replace(at, mark.size(), args[i]);
+// A text with its "%1", "%2", ... marks filled in.
+std::string Filled(std::string_view text, const std::vector<std::string>& args) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t n = i + 1 < text.size() ? static_cast<std::size_t>(text[i + 1] - '1') : 9;
+    if (text[i] == '%' && n < args.size()) {
+      out += args[n];
+      ++i;
+    } else {
+      out += text[i];
+    }
   }
-  return text;
+  return out;
 }
 
 // The settings as the window reads them at start; without a file, a first start's.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/FileNaming.h"
@@ -26,17 +27,61 @@ bool IsPair(const PlannedFile& file) {
   return TriesRename(file.Outcome()) && file.NewDiskName() != file.DiskName();
 }
 
+// The file's identity as the plan opened it; unknown when it was not opened.
+store::FileIdentity IdentityOf(const PlannedFile& file) {
+  const platform::NodeId id = file.Id();
+  return {std::uint64_t(id.Device), std::uint64_t(id.Inode)};
+}
+
+// The plan's folder that holds each one: the nearest before it whose subtree takes it in.
+std::vector<std::size_t> Parents(const RunPlan& plan) {
+  std::vector<std::size_t> parents(plan.Folders.size(), store::kNoFolder), open;
+  for (std::size_t i = 0; i < plan.Folders.size(); ++i) {
+    while (!open.empty() && plan.Folders[open.back()].SubtreeEnd <= i)
+      open.pop_back();
+    if (!open.empty())
+      parents[i] = open.back();
+    open.push_back(i);
+  }
+  return parents;
+}
+
+// The run's records: the folders that hold a rename and those above them, in the order the
+// run takes their files, each by its name inside its parent, so that a deep tree stays as
+// small as its names.
 store::JournalWriter JournalOf(const RunPlan& plan) {
+  const std::vector<std::size_t> parents = Parents(plan);
+  const std::vector<std::size_t> order = FileOrder(plan);
+  std::vector<bool> needed(plan.Folders.size(), false);
+  for (std::size_t i = 0; i < plan.Folders.size(); ++i) {
+    const auto& files = plan.Folders[i].Files;
+    if (std::none_of(files.begin(), files.end(), IsPair))
+      continue;
+    for (std::size_t at = i; at != store::kNoFolder && !needed[at]; at = parents[at])
+      needed[at] = true;
+  }
+  std::vector<std::size_t> number(plan.Folders.size(), store::kNoFolder);
+  std::size_t count = 0;
+  for (std::size_t i : order) {
+    if (needed[i])
+      number[i] = count++;
+  }
   store::JournalWriter run;
-  for (std::size_t i : FileOrder(plan)) {
+  for (std::size_t i : order) {
+    if (!needed[i])
+      continue;
     const PlannedFolder& folder = plan.Folders[i];
-    bool named = false;
+    if (parents[i] == store::kNoFolder) {
+      run.Folder(folder.Path);
+    } else {
+      const std::string& above = plan.Folders[parents[i]].Path;
+      run.Folder(number[parents[i]],
+                 std::string_view(folder.Path)
+                     .substr(above.size(), folder.Path.size() - above.size() - 1));
+    }
     for (const PlannedFile& file : folder.Files) {
-      if (!IsPair(file))
-        continue;
-      if (!std::exchange(named, true))
-        run.Folder(folder.Path);
-      run.Pair(file.DiskName(), file.NewDiskName(), file.CaseOnly());
+      if (IsPair(file))
+        run.Pair(file.DiskName(), file.NewDiskName(), file.CaseOnly(), IdentityOf(file));
     }
   }
   return run;

@@ -88,7 +88,7 @@ TMainForm::TMainForm(QString sideFolder, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
-  StopWorker();
+  controller_.reset();  // the work in hand stops after its file
   Guard([this] { FormDestroy(); });
 }
 

@@ -11,6 +11,8 @@
 #include "FolderProbe.h"
 #include "SideFiles.h"
 #include "store/Journal.h"
+#include "store/JournalFormat.h"
+#include "ui/FailureDisplay.h"
 #include "ui/PlanTableModel.h"
 #include "ui/RunWorker.h"
 
@@ -30,6 +32,7 @@ class RunWorkTest : public QObject {
   void abortStopsAfterTheFileInHand();
   void closeDuringRunStopsItThenCloses();
   void interruptedRunSettledAtStart();
+  void journalThatCannotBeWrittenIsNamed();
   void stopEndsPlanningWithoutAPlan();
 };
 
@@ -283,6 +286,32 @@ void RunWorkTest::interruptedRunSettledAtStart() {
   AwaitWork(form, [&] { Click(Control(form, "UndoBitBtn")); });
   QVERIFY(std::filesystem::exists(music.Path() / "a.mp3"));
   QVERIFY(!std::filesystem::exists(music.Path() / "01 - Alpha.mp3"));
+}
+
+// A journal that cannot take the run stops it before any rename, and the box names the
+// journal on its second line, as it names the file of a read failure.
+void RunWorkTest::journalThatCannotBeWrittenIsNamed() {
+  QStringList shown, files;
+  corvane::SetFailurePresenter([&](QWidget*, const QString& text, const QString& file) {
+    shown << text;
+    files << file;
+  });
+  TempDir music;
+  corvane::test::WriteFile(music.Path() / "a.mp3", Mp3("Alpha", "Artist"));
+  QTemporaryDir side;
+  TMainForm form(side.path());
+  const QString journal = corvane::test::SideFile(form, ".journal");
+  QFile file(journal);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray::fromStdString(corvane::store::journal_format::HeaderLine()));
+  file.close();
+  QFile::setPermissions(journal, QFile::ReadOwner);
+  Ready(form, music.Path());
+  AwaitWork(form, [&] { Click(Control(form, "ProcessBitBtn")); });
+  corvane::SetFailurePresenter({});
+  QCOMPARE(shown, QStringList{"I/O error 13."});
+  QCOMPARE(files, QStringList{journal});
+  QVERIFY(std::filesystem::exists(music.Path() / "a.mp3"));
 }
 
 // The worker's stop flag reaches planning: a stopped Preview shows no plan, and a stopped
