@@ -7,9 +7,9 @@
 //   corvane_single_byte_bench [--failures]
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
-#include <unicode/uchar.h>
 #include <unicode/uloc.h>
 #include <unicode/unistr.h>
 
@@ -30,30 +30,62 @@ namespace {
 using corvane::SingleByteEncoding;
 
 struct Sample {
-  std::string Bytes;    // in its encoding
-  std::string Utf8;     // what it says
+  std::string Bytes;  // in its encoding
+  std::string Utf8;   // what it says
   SingleByteEncoding Written;
-  std::string Source;   // the locale it came from
+  std::string Source;  // the locale it came from
 };
 
 constexpr const char* kCyrillic[] = {"ru", "uk", "be", "bg", "sr"};
-constexpr const char* kLatin[] = {"de", "fr", "es", "it", "pt", "nl", "sv", "da", "nb",
-                                  "fi", "is", "pl", "cs", "hu", "tr"};
+constexpr const char* kLatin[] = {"de", "fr", "es", "it", "pt", "nl", "sv", "da",
+                                  "nb", "fi", "is", "pl", "cs", "hu", "tr"};
 
 // The names of the real-tagger tests and a few more of the kind a music library holds.
-constexpr const char* kTaggerCyrillic[] = {
-    "ДДТ",    "Что такое осень", "Кино",         "Группа крови",      "Земфира",
-    "Сплин",  "Ария",            "Мумий Тролль", "Ленинград",         "Океан Ельзи",
-    "Би-2",   "Вопли Видоплясова", "Ляпис Трубецкой", "Песня",        "Звезда по имени Солнце",
-    "DJ Грув", "t.A.T.u. — Я сошла с ума", "Би-2 feat. Диана Арбенина", "ВИА Гра",
-    "Uma2rmaH — Проститься", "Tequilajazzz — Небо", "ЧАЙФ", "Аквариум (Live)", "Їжак",
-    "Ґрунт", "Ў Мінску", "Ђорђе Балашевић", "Љубав", "Џез", "Ёлка"};
-constexpr const char* kTaggerLatin[] = {
-    "Björk",        "Jóga",         "Bänd",         "Tïtle",          "Sigur Rós",
-    "Ágætis byrjun", "Motörhead",   "Mötley Crüe",  "Édith Piaf",     "Non, je ne regrette rien",
-    "Café del Mar", "Jääkausi",     "Mañana",       "Déjà vu",        "Hüsker Dü",
-    "Ça plane pour moi", "Für Elise", "Ó Gràda", "Où est", "À bout de souffle", "Hallå",
-    "Ísland", "Zürich", "Garçon", "ÉTÉ INDIEN", "Þú og ég", "Ærø", "Öl", "Ñandú", "Øresund"};
+constexpr const char* kTaggerCyrillic[] = {"ДДТ",
+                                           "Что такое осень",
+                                           "Кино",
+                                           "Группа крови",
+                                           "Земфира",
+                                           "Сплин",
+                                           "Ария",
+                                           "Мумий Тролль",
+                                           "Ленинград",
+                                           "Океан Ельзи",
+                                           "Би-2",
+                                           "Вопли Видоплясова",
+                                           "Ляпис Трубецкой",
+                                           "Песня",
+                                           "Звезда по имени Солнце",
+                                           "DJ Грув",
+                                           "t.A.T.u. — Я сошла с ума",
+                                           "Би-2 feat. Диана Арбенина",
+                                           "ВИА Гра",
+                                           "Uma2rmaH — Проститься",
+                                           "Tequilajazzz — Небо",
+                                           "ЧАЙФ",
+                                           "Аквариум (Live)",
+                                           "Їжак",
+                                           "Ґрунт",
+                                           "Ў Мінску",
+                                           "Ђорђе Балашевић",
+                                           "Љубав",
+                                           "Џез",
+                                           "Ёлка"};
+constexpr const char* kTaggerLatin[] = {"Björk",        "Jóga",
+                                        "Bänd",         "Tïtle",
+                                        "Sigur Rós",    "Ágætis byrjun",
+                                        "Motörhead",    "Mötley Crüe",
+                                        "Édith Piaf",   "Non, je ne regrette rien",
+                                        "Café del Mar", "Jääkausi",
+                                        "Mañana",       "Déjà vu",
+                                        "Hüsker Dü",    "Ça plane pour moi",
+                                        "Für Elise",    "Ó Gràda",
+                                        "Où est",       "À bout de souffle",
+                                        "Hallå",        "Ísland",
+                                        "Zürich",       "Garçon",
+                                        "ÉTÉ INDIEN",   "Þú og ég",
+                                        "Ærø",          "Öl",
+                                        "Ñandú",        "Øresund"};
 
 std::string Utf8Of(const icu::UnicodeString& text) {
   std::string out;
@@ -64,12 +96,10 @@ std::string Utf8Of(const icu::UnicodeString& text) {
 // The text in the encoding, or nothing when the encoding lacks one of its characters.
 std::optional<std::string> Encode(const icu::UnicodeString& text, const char* encoding) {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, void (*)(UConverter*)> conv(ucnv_open(encoding, &status),
-                                                          ucnv_close);
+  std::unique_ptr<UConverter, void (*)(UConverter*)> conv(ucnv_open(encoding, &status), ucnv_close);
   if (U_FAILURE(status))
     return std::nullopt;
-  ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                        &status);
+  ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
   std::string out(static_cast<std::size_t>(text.length()) * 4 + 4, '\0');
   const int32_t n = ucnv_fromUChars(conv.get(), out.data(), static_cast<int32_t>(out.size()),
                                     text.getBuffer(), text.length(), &status);
@@ -110,7 +140,8 @@ std::vector<icu::UnicodeString> NamesIn(const char* display) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::DateFormatSymbols symbols{icu::Locale(display), status};
   if (U_SUCCESS(status)) {
-    for (const auto context : {icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::STANDALONE}) {
+    for (const auto context :
+         {icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::STANDALONE}) {
       int32_t count = 0;
       const icu::UnicodeString* months =
           symbols.getMonths(count, context, icu::DateFormatSymbols::WIDE);
@@ -258,9 +289,10 @@ int main(int argc, char** argv) {
   for (const std::string& a : ascii)
     asciiSame += corvane::SingleByteToUtf8(a, SingleByteEncoding::Automatic) == a;
 
-  std::printf("Texts of 4 letters or more with a letter above ASCII: %zu (%zu from ICU's locale "
-              "data, %zu tagger names); %d left out as the target encoding lacks a letter.\n",
-              samples.size(), fromIcu, samples.size() - fromIcu, unencodable);
+  std::printf(
+      "Texts of 4 letters or more with a letter above ASCII: %zu (%zu from ICU's locale "
+      "data, %zu tagger names); %d left out as the target encoding lacks a letter.\n",
+      samples.size(), fromIcu, samples.size() - fromIcu, unencodable);
   std::printf("\n| rule | Windows-1251 texts | ISO-8859-1 texts | all | title+artist pairs |\n");
   std::printf("|---|---|---|---|---|\n");
   for (const Rule& r : rules)

@@ -37,8 +37,8 @@ TEST(TagReaderSingleByteTest, EachEncodingForEachTagKind) {
   };
   const std::vector<Row> rows = {
       {"Latin-1 accents", "J\xF3ga", "Bj\xF6rk", "Jуga|Bjцrk", "Jóga|Björk", "Jóga|Björk"},
-      {"Windows-1251 Cyrillic", "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8",
-       "\xCA\xE8\xED\xEE", "Группа крови|Кино", "Ãðóïïà êðîâè|Êèíî", "Группа крови|Кино"},
+      {"Windows-1251 Cyrillic", "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8", "\xCA\xE8\xED\xEE",
+       "Группа крови|Кино", "Ãðóïïà êðîâè|Êèíî", "Группа крови|Кино"},
       {"ASCII is the same in each", "Song", "Band", "Song|Band", "Song|Band", "Song|Band"},
       // The title alone ties (one-letter words say nothing); the artist decides for both.
       {"the whole file decides", "\xC0 bout de souffle", "Fran\xE7oise Hardy",
@@ -65,10 +65,9 @@ TEST(TagReaderSingleByteTest, EachEncodingForEachTagKind) {
 // whole-tag walk and the window's fields are decoded together.
 TEST(TagReaderSingleByteTest, UnicodeFramesStayAndAllWalksShareTheChoice) {
   const Bytes utf16 = Concat({{1, 0xFF, 0xFE}, test::Utf16(u"Песня", false)});
-  const Bytes v23 =
-      Concat({test::Id3v2({test::Frame("TIT2", utf16), test::TextFrame("TPE1", "Bj\xF6rk")}, 3,
-                          600),
-              test::Audio(200)});
+  const Bytes v23 = Concat(
+      {test::Id3v2({test::Frame("TIT2", utf16), test::TextFrame("TPE1", "Bj\xF6rk")}, 3, 600),
+       test::Audio(200)});
   for (E e : {E::Windows1251, E::Latin1, E::Automatic})
     EXPECT_EQ(Read(v23, e, 1).substr(0, 11), "Песня|") << static_cast<int>(e);
   EXPECT_EQ(Read(v23, E::Automatic, 1), "Песня|Björk");
@@ -77,12 +76,11 @@ TEST(TagReaderSingleByteTest, UnicodeFramesStayAndAllWalksShareTheChoice) {
   options.TagOrder = 1;
   options.ReadId3v24And22 = true;
   options.SingleByteText = E::Automatic;
-  const Bytes v24 = Concat(
-      {test::Id3v2({test::Frame24("APIC", Bytes(900, 1)), test::Frame24("TIT2", {0, 'J', 0xF3,
-                                                                                 'g', 'a'}),
-                    test::Frame24("TPE1", {0, 'B', 'j', 0xF6, 'r', 'k'})},
-                   4, 0, 0, 941),
-       test::Audio(200)});
+  const Bytes v24 = Concat({test::Id3v2({test::Frame24("APIC", Bytes(900, 1)),
+                                         test::Frame24("TIT2", {0, 'J', 0xF3, 'g', 'a'}),
+                                         test::Frame24("TPE1", {0, 'B', 'j', 0xF6, 'r', 'k'})},
+                                        4, 0, 0, 941),
+                            test::Audio(200)});
   test::MemorySource source(v24);
   const TagResult r = ReadTags(source, options);
   EXPECT_EQ(r.Info.Title + "|" + r.Info.Artist, "Jóga|Björk");
@@ -96,11 +94,12 @@ TEST(TagReaderSingleByteTest, ChoiceOverTexts) {
   const std::vector<Row> rows = {
       {{}, E::Windows1251},
       {{"ASCII only", ""}, E::Windows1251},
-      {{"\xC4\xC4\xD2"}, E::Windows1251},                    // "ДДТ"; as Latin-1 "ÄÄÒ"
-      {{"Mot\xF6rhead"}, E::Latin1},                         // as Windows-1251 "Motцrhead"
-      {{"\xC1\xE8-2 feat. Band"}, E::Windows1251},           // "Би-2": Latin words beside
-      {{"\xDE\xFA og \xE9g", "Sigur R\xF3s", "\xC1g\xE6tis byrjun"}, E::Latin1},  // "Þú og ég" alone: 1251
-      {{"\xE8"}, E::Windows1251},                            // one letter: a tie
+      {{"\xC4\xC4\xD2"}, E::Windows1251},           // "ДДТ"; as Latin-1 "ÄÄÒ"
+      {{"Mot\xF6rhead"}, E::Latin1},                // as Windows-1251 "Motцrhead"
+      {{"\xC1\xE8-2 feat. Band"}, E::Windows1251},  // "Би-2": Latin words beside
+      {{"\xDE\xFA og \xE9g", "Sigur R\xF3s", "\xC1g\xE6tis byrjun"},
+       E::Latin1},                 // "Þú og ég" alone: 1251
+      {{"\xE8"}, E::Windows1251},  // one letter: a tie
   };
   for (const Row& row : rows)
     EXPECT_EQ(ChooseSingleByte(row.texts), row.expected) << (row.texts.empty() ? "" : row.texts[0]);
