@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -228,12 +229,16 @@ TEST(Program, RunAndUndoRenameLogAndShareTheJournal) {
   EXPECT_EQ(runLines[0], folderLine);
   EXPECT_NE(run.out.find("File is renamed [b.mp3]->[Band - Song.mp3]\n"), std::string::npos);
   EXPECT_NE(run.out.find("[c.mp3] TAG dont found\n"), std::string::npos);
+  // Printed as on disk; the log file keeps Windows-1251, with '?' for what it lacks.
+  EXPECT_NE(run.out.find("File is renamed [a.mp3]->[Jóga.mp3]\n"), std::string::npos);
 
   std::vector<std::string> stored = SplitLines(Slurp(program.Path("corvane.log")), "\r\n");
   ASSERT_EQ(stored.size(), 500u);
   EXPECT_EQ(stored.front(), "old 3");
   EXPECT_EQ(stored[495], "old 498");
   EXPECT_EQ(stored[496], folderLine);
+  EXPECT_NE(std::find(stored.begin(), stored.end(), "File is renamed [a.mp3]->[J?ga.mp3]"),
+            stored.end());
   EXPECT_TRUE(fs::exists(program.Path("corvane.journal")));
 
   const Outcome undo = program.Run({"--undo"});
@@ -241,7 +246,8 @@ TEST(Program, RunAndUndoRenameLogAndShareTheJournal) {
   EXPECT_EQ(Names(music), (std::set<std::string>{"a.mp3", "b.mp3", "c.mp3", "Live"}));
   EXPECT_TRUE(undo.out.starts_with("Undo in directory [")) << undo.out;
   stored = SplitLines(Slurp(program.Path("corvane.log")), "\r\n");
-  EXPECT_EQ(stored.back(), "Rename is undone [" + SplitLines(undo.out, "\n").back().substr(18));
+  EXPECT_TRUE(undo.out.ends_with("Rename is undone [Jóga.mp3]->[a.mp3]\n")) << undo.out;
+  EXPECT_EQ(stored.back(), "Rename is undone [J?ga.mp3]->[a.mp3]");
 
   // The undo is a run of its own, which the Undo button leaves alone: nothing more to undo.
   const Outcome again = program.Run({"--undo"});

@@ -115,8 +115,9 @@ INSTANTIATE_TEST_SUITE_P(FileSystems, RunOnFuse, kFuseKinds, FuseKindTestName);
 // before the run reserves the new name (these file systems lack no-replace renames and links,
 // and after the first step the run asks for neither).
 bool racerCreated = false;
+std::string racedName;  // the new name the racer waits for
 int RaceAtTheSecondStep(int dirFd, const char* name) {
-  if (!racerCreated && std::string(name) == "Song.mp3") {
+  if (!racerCreated && name == racedName) {
     const platform::Descriptor fd(
         ::openat(dirFd, "SONG.MP3", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     racerCreated = fd.Get() >= 0 && ::write(fd.Get(), "theirs", 6) == 6;
@@ -140,6 +141,7 @@ TEST_P(CaseOnlyRaceOnFuse, TheFileIsLeftUnderAVisibleNameThatTheLogAndUndoKnow) 
   RunControl control;
   control.Renames = &calls;
   racerCreated = false;
+  racedName = "Song.mp3";
   Lines lines;
   const auto collect = [&lines](const std::string& l) {
     lines.push_back(platform::Cp1251ToUtf8(l));
@@ -169,6 +171,39 @@ TEST_P(CaseOnlyRaceOnFuse, TheFileIsLeftUnderAVisibleNameThatTheLogAndUndoKnow) 
   EXPECT_EQ(lines.back(), "Rename is undone [song (2).mp3]->[song.mp3]");
   EXPECT_EQ(Names(folder), (std::set<std::string>{"song (1).mp3", "song.mp3"}));
   EXPECT_EQ(ReadFile(folder + "song.mp3"), V1File("Song"));
+}
+
+TEST_P(CaseOnlyRaceOnFuse, AnUndoRacedTheSameWayLeavesTheFileVisibleAndUndoable) {
+  FuseMount mount(GetParam());
+  SKIP_UNLESS_MOUNTED(mount);
+  const std::string folder = mount.Folder();
+  TempDir state;
+  store::Journal journal = store::Journal::Open(state.Folder() + "corvane.journal");
+  WriteFile(folder + "song.mp3", V1File("Song"));
+  Lines lines;
+  const auto collect = [&lines](const std::string& l) {
+    lines.push_back(platform::Cp1251ToUtf8(l));
+  };
+  ExecuteRun(PlanRun(folder, false, nullptr, PlainOptions()), 1, collect, &journal);
+  ASSERT_EQ(Names(folder), std::set<std::string>{"Song.mp3"});
+
+  const platform::RenameCalls& sys = platform::SystemRenameCalls();
+  const platform::RenameCalls calls{sys.RenameNoReplace, sys.Link, sys.Unlink, sys.Rename,
+                                    RaceAtTheSecondStep};
+  RunControl control;
+  control.Renames = &calls;
+  racerCreated = false;
+  racedName = "song.mp3";
+  EXPECT_EQ(UndoLastRun(journal, 1, collect, control)->Undone, 0u);
+  ASSERT_TRUE(racerCreated);
+  EXPECT_EQ(lines.back(), "Cannot undo [Song.mp3]>[song.mp3] left as [Song (1).mp3]");
+  EXPECT_EQ(Names(folder), (std::set<std::string>{"SONG.MP3", "Song (1).mp3"}));
+  EXPECT_EQ(ReadFile(folder + "Song (1).mp3"), V1File("Song"));
+
+  // The next Undo takes the file back to where the undo found it.
+  fs::remove(folder + "SONG.MP3");
+  EXPECT_EQ(UndoLastRun(journal, 1, collect)->Undone, 1u);
+  EXPECT_EQ(Names(folder), std::set<std::string>{"Song.mp3"});
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, CaseOnlyRaceOnFuse,
