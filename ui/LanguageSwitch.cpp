@@ -38,6 +38,10 @@ void TMainForm::LangPanelClick(bool fromUser) {
   ui_->SingleByteLabel->setText(Caption(TxtSingleByteText));
   ui_->SingleByteComboBox->setItemText(2, Caption(TxtAutomatic));
 
+  ShowPatternFields();
+  if (!ui_->PatternEdit->text().isEmpty())
+    CaseCheckBoxClick();  // the example's word for a pattern that names nothing
+
   ui_->ExampleLabel->adjustSize();
   FitSetupPage(*ui_);
   FitRunButtons();

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -183,6 +184,8 @@ void TMainForm::Wire() {
   On(ui_->TagNumCheckBox, &QCheckBox::toggled, &TMainForm::CaseCheckBoxClick);
   On(ui_->Id3v24CheckBox, &QCheckBox::toggled, &TMainForm::CaseCheckBoxClick);
   On(ui_->TagComboBox, &QComboBox::activated, &TMainForm::CaseCheckBoxClick);
+  On(ui_->PatternEdit, &QLineEdit::textChanged, &TMainForm::PatternEditChange);
+  On(ui_->PatternFieldsButton, &QToolButton::clicked, &TMainForm::PatternFieldsButtonClick);
   On(ui_->LangPanel, &PanelButton::clicked, [this] { LangPanelClick(true); });
   On(ui_->ClearLogPanel, &PanelButton::clicked, &TMainForm::ClearLogPanelClick);
   On(ui_->ReadmePanel, &PanelButton::clicked, &TMainForm::ReadmePanelClick);
@@ -196,6 +199,7 @@ void TMainForm::Wire() {
     connect(panel, &PanelButton::mouseUp, this,
             [this, panel] { Guard([&] { AbortPanelMouseUp(panel); }); });
   }
+  ShowPatternFields();
   WireFolderPage();
   StartWorker();
   // A press on a row makes it current (and so runs CheckListBoxClick) before its mark toggles.

@@ -26,6 +26,8 @@ namespace Ui {
 class TMainForm;
 }
 
+class QMenu;
+
 namespace corvane {
 
 class Panel;
@@ -103,6 +105,10 @@ class TMainForm : public QWidget {
   void AddAuthorCheckBoxClick();
   void SubDirCheckBoxClick();
   void CaseCheckBoxClick();
+  void PatternEditChange();  // every keystroke
+  void PatternFieldsButtonClick();
+  void ShowPatternFields();
+  QMenu* PatternFieldsMenu();
 
   // Texts; `fromUser` is a click on LangPanel, which switches the language first.
   void LangPanelClick(bool fromUser);

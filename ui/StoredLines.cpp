@@ -145,6 +145,15 @@ std::string SingleByteTextText(StoredWindow w) {
   return index == 1 || index == 2 ? std::to_string(index) : "";
 }
 
+// Typed into the edit, the pattern raises its own change, as a user's keys do.
+void ApplyPattern(StoredWindow w, const Lines&, const std::string& line) {
+  w.ui.PatternEdit->setText(QString::fromStdString(store::SettingsPattern(line)));
+}
+
+std::string PatternText(StoredWindow w) {
+  return store::PatternSettingsLine(w.ui.PatternEdit->text().toStdString());
+}
+
 void ApplySkipUnreadable(StoredWindow w, const Lines&, const std::string& line) {
   w.ui.SkipUnreadableCheckBox->setChecked(store::SettingsSkipUnreadable(line));
 }
@@ -184,10 +193,6 @@ std::string PreviewText(StoredWindow w) {
   return w.preview.Line();
 }
 
-std::string Nothing(StoredWindow) {
-  return "";
-}
-
 using UiForm = Ui::TMainForm;
 const std::array<Row, store::kAllSettingsLines> kRows = {{
     {nullptr, ApplyDrive, DriveText},
@@ -205,7 +210,7 @@ const std::array<Row, store::kAllSettingsLines> kRows = {{
     {nullptr, nullptr, FolderBytesText},  // read with line 2
     {nullptr, ApplyWindow, WindowText},
     {nullptr, ApplySingleByteText, SingleByteTextText},
-    {nullptr, nullptr, Nothing},  // name pattern
+    {nullptr, ApplyPattern, PatternText},
     {nullptr, ApplySkipUnreadable, SkipUnreadableText},
     {nullptr, ApplyPreview, PreviewText},
 }};
