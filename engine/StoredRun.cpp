@@ -45,6 +45,8 @@ StoredRun StoredRunOf(const std::vector<std::string>& lines) {
   if (has(store::kSingleByteTextLine))
     options.SingleByteText = static_cast<SingleByteEncoding>(
         store::SettingsSingleByteText(lines[store::kSingleByteTextLine]));
+  if (has(store::kPatternLine))
+    options.Pattern = store::SettingsPattern(lines[store::kPatternLine]);
   if (has(store::kSkipUnreadableLine))
     options.SkipUnreadable = store::SettingsSkipUnreadable(lines[store::kSkipUnreadableLine]);
   return run;
