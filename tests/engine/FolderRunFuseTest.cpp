@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -204,6 +206,59 @@ TEST_P(CaseOnlyRaceOnFuse, AnUndoRacedTheSameWayLeavesTheFileVisibleAndUndoable)
   fs::remove(folder + "SONG.MP3");
   EXPECT_EQ(UndoLastRun(journal, 1, collect)->Undone, 1u);
   EXPECT_EQ(Names(folder), std::set<std::string>{"Song.mp3"});
+}
+
+// A real racer beside the run: a thread creating each new name, which succeeds only while the
+// file is under its temporary name. Whether it wins is up to timing; whatever it wins, no file
+// of the run is hidden, and each is where its log line says.
+TEST_P(CaseOnlyRaceOnFuse, ARacingThreadLeavesNoFileHidden) {
+  FuseMount mount(GetParam());
+  SKIP_UNLESS_MOUNTED(mount);
+  const std::string folder = mount.Folder();
+  constexpr int kFiles = 30;
+  SelectionList selection;  // the racer's files stay out of the run's list
+  for (int i = 0; i < kFiles; ++i) {
+    selection.push_back({"t" + std::to_string(i) + ".mp3", true});
+    WriteFile(folder + selection.back().DiskName, V1File("T" + std::to_string(i)));
+  }
+  Lines lines;
+  std::atomic<bool> done{false};
+  int won = 0;
+  {
+    std::jthread racer([&] {
+      while (!done.load()) {
+        for (int i = 0; i < kFiles; ++i) {
+          const std::string name = folder + "T" + std::to_string(i) + ".MP3";
+          const platform::Descriptor fd(
+              ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+          won += fd.Get() >= 0;
+        }
+      }
+    });
+    lines = RunFolder(folder, PlainOptions(), false, &selection);
+    done = true;
+  }
+  const LineSet logged = AsSet(lines);
+  std::map<Bytes, std::string> where;  // content -> name
+  for (const std::string& name : Names(folder)) {
+    EXPECT_NE(name.front(), '.') << name;
+    where[ReadFile(folder + name)] = name;
+  }
+  for (int i = 0; i < kFiles; ++i) {
+    SCOPED_TRACE(i);
+    const std::string n = std::to_string(i);
+    const auto at = where.find(V1File("T" + n));
+    ASSERT_NE(at, where.end()) << "the file is gone";
+    SCOPED_TRACE("found as " + at->second + "; " + lines[static_cast<std::size_t>(i) + 1]);
+    const std::string failed = "Cannot rename [t" + n + ".mp3]>[T" + n + ".mp3]";
+    if (at->second == "T" + n + ".mp3")
+      EXPECT_EQ(logged.count("File is renamed [t" + n + ".mp3]->[T" + n + ".mp3]"), 1u);
+    else if (at->second == "t" + n + ".mp3")
+      EXPECT_EQ(logged.count(failed), 1u);
+    else
+      EXPECT_EQ(logged.count(failed + " left as [" + at->second + "]"), 1u);
+  }
+  RecordProperty("racer_won", won);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, CaseOnlyRaceOnFuse,
