@@ -196,7 +196,19 @@ std::string SettingsPattern(std::string_view line) {
     bytes.push_back(static_cast<char>(high << 4 | low));
     i += 2;
   }
-  return platform::IsValidUtf8(bytes) ? bytes : platform::ValidUtf8(bytes);
+  std::string pattern = platform::IsValidUtf8(bytes) ? bytes : platform::ValidUtf8(bytes);
+  // As long as the window's edit takes, in UTF-16 units, never splitting a character.
+  std::size_t units = 0, end = 0;
+  while (end < pattern.size()) {
+    const auto lead = static_cast<unsigned char>(pattern[end]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    units += length == 4 ? 2 : 1;
+    if (units > kPatternLimit)
+      break;
+    end += length;
+  }
+  pattern.resize(end);
+  return pattern;
 }
 
 std::string PatternSettingsLine(std::string_view pattern) {

@@ -62,8 +62,10 @@ int SettingsLanguage(std::string_view line);
 int SettingsTagIndex(std::string_view line);
 // Lines 12 and 17 are checked by exactly "1".
 bool SettingsId3v24(std::string_view line);
-// Line 16: the name pattern as UTF-8 ('?' for what is not); an escape that is not "%" and two
-// hexadecimal digits stays as it is.
+// Line 16: the name pattern as UTF-8 ('?' for what is not), at most kPatternLimit UTF-16
+// units as the window's edit holds it; an escape that is not "%" and two hexadecimal digits
+// stays as it is.
+inline constexpr std::size_t kPatternLimit = 255;
 std::string SettingsPattern(std::string_view line);
 // The pattern percent-encoded, every byte but ASCII letters, digits and "-._~"; empty for
 // none, so that the line is written only with a pattern.

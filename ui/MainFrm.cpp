@@ -17,6 +17,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Directory.h"
+#include "store/SettingsFile.h"
 #include "ui/ScreenText.h"
 #include "ui/SetupPageFit.h"
 #include "ui/WindowLifecycle.h"
@@ -197,6 +198,7 @@ void TMainForm::Wire() {
     connect(panel, &PanelButton::mouseUp, this,
             [this, panel] { Guard([&] { AbortPanelMouseUp(panel); }); });
   }
+  ui_->PatternEdit->setMaxLength(static_cast<int>(store::kPatternLimit));
   ShowPatternFields();
   WireFolderPage();
   StartWorker();
