@@ -179,13 +179,14 @@ class Session {
     return failed > 0 ? kExitRenameFailed : kExitDone;
   }
 
-  // The run's lines are printed as they come and kept for the log file.
+  // The run's lines are printed as they come, names as on disk, and kept for the log file
+  // in its Windows-1251 form.
   LogSink Sink() {
-    return [this](const std::string& line) {
-      Print(stdout, Screen(line));
+    return LogSink::WithScreen([this](const std::string& line, const std::string& screen) {
+      Print(stdout, screen);
       std::fflush(stdout);
       lines_.push_back(line);
-    };
+    });
   }
 
   static RunControl Control() {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/FileNaming.h"
+#include "engine/LeftOver.h"
 #include "engine/Mp3Name.h"
 #include "engine/NewName.h"
 #include "engine/OpenFolder.h"
@@ -159,29 +160,7 @@ class Executor {
     ended_ = true;
     if (journal_ && summary_.RunId) {
       journal_->End(summary_.RunId, how, pairsTried_, std::move(failedPairs_));
-      JournalLeftOver();
-    }
-  }
-
-  // Files left under a numbered name are recorded as a run of their own that renamed them
-  // there, so Undo takes them back to their old names and no start settles them again.
-  // Recorded after the run's end, so the run is never open without its lock.
-  void JournalLeftOver() {
-    if (leftOver_.empty())
-      return;
-    store::JournalWriter run;
-    const PlannedFolder* named = nullptr;
-    for (const LeftOver& file : leftOver_) {
-      if (std::exchange(named, file.Folder) != file.Folder)
-        run.Folder(file.Folder->Path);
-      run.Pair(file.Old, file.LeftAs, false);
-    }
-    const std::size_t count = leftOver_.size();
-    leftOver_.clear();
-    try {
-      journal_->End(journal_->Begin(std::move(run)), store::RunEnd::Finished, count, {});
-    } catch (const platform::IoError&) {
-      // The log line still says where each file is.
+      JournalLeftOver(*journal_, std::exchange(leftOver_, {}));
     }
   }
 
@@ -282,7 +261,8 @@ class Executor {
       line += " " + Text(TxtLeftAs) + " [" + LogText(result.LeftAs) + "]";
     Log(std::move(line), screen);
     if (!result.LeftAs.empty())
-      leftOver_.push_back({&folder, std::string(file.DiskName()), std::move(result.LeftAs)});
+      leftOver_.push_back(
+          {folder.Path, std::string(file.DiskName()), std::move(result.LeftAs), IdentityOf(file)});
   }
 
   const RunPlan& plan_;
@@ -293,12 +273,7 @@ class Executor {
   RunSummary summary_;
   std::size_t pairsTried_ = 0;
   std::vector<std::size_t> failedPairs_;
-  // Files that could go neither to their new name nor back, and the name each was left under.
-  struct LeftOver {
-    const PlannedFolder* Folder;
-    std::string Old, LeftAs;
-  };
-  std::vector<LeftOver> leftOver_;
+  std::vector<LeftOverFile> leftOver_;
   bool ended_ = false;
   platform::RenameMemory renames_;
 };

@@ -1,5 +1,6 @@
 #include "engine/RunUndo.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -12,6 +13,7 @@
 #include <unordered_set>
 
 #include "engine/JournalFolders.h"
+#include "engine/LeftOver.h"
 #include "engine/OpenFolder.h"
 #include "engine/TextTable.h"
 #include "platform/CodePage.h"
@@ -375,6 +377,7 @@ void TakeBack(Journal& journal, const JournalRun& undo, int language, const LogS
       }
     }
   } guard{journal, summary, index, failed};
+  std::vector<LeftOverFile> leftOver;  // recorded once the undo has its end
   const std::size_t total = undo.PairCount();
   JournalFolders folders(undo);
   for (std::size_t f = 0; f < undo.Folders.size() && !summary.Stopped; ++f) {
@@ -395,20 +398,31 @@ void TakeBack(Journal& journal, const JournalRun& undo, int language, const LogS
       // Only the file the run renamed goes back: another one under its name stays.
       struct stat st {};
       const bool same = fd >= 0 && Exists(fd, pair.Old, st) && IsTheFile(st, pair.Id, trust);
-      const bool back = same && platform::RenameInFolderAt(fd, pair.Old, pair.New);
+      platform::RenameResult moved{ENOENT, {}, {}};
+      if (same)
+        moved = platform::RenameInFolderAt(
+            fd, pair.Old, pair.New,
+            control.Renames ? *control.Renames : platform::SystemRenameCalls());
+      const bool back = static_cast<bool>(moved);
       if (!back)
         failed.push_back(index);
       ++(back ? summary.Undone : summary.Failed);
       ++index;  // counted before the line, so a throwing sink leaves no rename unrecorded
       const std::string& what = Text(language, back ? TxtUndone : TxtCannotUndo);
       const char* arrow = back ? "]->[" : "]>[";
-      SendLogLine(log,
-                  what + " [" + platform::Utf8ToCp1251(pair.Old) + arrow +
-                      platform::Utf8ToCp1251(pair.New) + "]",
-                  [&] {
-                    return ScreenOfText(what) + " [" + ScreenOfName(pair.Old) + arrow +
-                           ScreenOfName(pair.New) + "]";
-                  });
+      std::string line = what + " [" + platform::Utf8ToCp1251(pair.Old) + arrow +
+                         platform::Utf8ToCp1251(pair.New) + "]";
+      std::string leftAs;
+      if (!moved.LeftAs.empty()) {
+        const std::string& text = Text(language, TxtLeftAs);
+        line += " " + text + " [" + platform::Utf8ToCp1251(moved.LeftAs) + "]";
+        leftAs = " " + ScreenOfText(text) + " [" + ScreenOfName(moved.LeftAs) + "]";
+        leftOver.push_back({path, pair.Old, std::move(moved.LeftAs), pair.Id});
+      }
+      SendLogLine(log, std::move(line), [&] {
+        return ScreenOfText(what) + " [" + ScreenOfName(pair.Old) + arrow + ScreenOfName(pair.New) +
+               "]" + leftAs;
+      });
       if (control.Progress)
         control.Progress(index, total);
     }
@@ -416,6 +430,7 @@ void TakeBack(Journal& journal, const JournalRun& undo, int language, const LogS
   guard.ended = true;
   journal.End(summary.RunId, summary.Stopped ? RunEnd::Stopped : RunEnd::Finished, index,
               std::move(failed));
+  JournalLeftOver(journal, leftOver);
 }
 
 // Chooses the run and begins its undo under one hold of the journal's change lock, so that

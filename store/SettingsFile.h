@@ -29,7 +29,7 @@ enum SettingsLine : int {
   kFolderBytesLine,     // the folder's exact disk bytes, percent-encoded
   kWindowLine,          // the window's place and size and its splitters
   kSingleByteTextLine,  // SingleByteComboBox: "1" ISO-8859-1, "2" automatic, else Windows-1251
-  kPatternLine,         // the name pattern
+  kPatternLine,         // PatternEdit: the name pattern, percent-encoded UTF-8
   kSkipUnreadableLine,  // SkipUnreadableCheckBox: "1" checked
   kPreviewLine,         // the preview's size and column widths
 };
@@ -62,6 +62,14 @@ int SettingsLanguage(std::string_view line);
 int SettingsTagIndex(std::string_view line);
 // Lines 12 and 17 are checked by exactly "1".
 bool SettingsId3v24(std::string_view line);
+// Line 16: the name pattern as UTF-8 ('?' for what is not), at most kPatternLimit UTF-16
+// units as the window's edit holds it; an escape that is not "%" and two hexadecimal digits
+// stays as it is.
+inline constexpr std::size_t kPatternLimit = 255;
+std::string SettingsPattern(std::string_view line);
+// The pattern percent-encoded, every byte but ASCII letters, digits and "-._~"; empty for
+// none, so that the line is written only with a pattern.
+std::string PatternSettingsLine(std::string_view pattern);
 bool SettingsSkipUnreadable(std::string_view line);
 
 // How values are written: the drive letter in lower case ('\0': an empty line), a folder

@@ -36,6 +36,10 @@ void TMainForm::LangPanelClick(bool fromUser) {
   ui_->Id3v24CheckBox->setText(Caption(TxtReadId3v24And22));
   ui_->SkipUnreadableCheckBox->setText(Caption(TxtSkipUnreadable));
 
+  ShowPatternFields();
+  if (!ui_->PatternEdit->text().isEmpty())
+    CaseCheckBoxClick();  // the example's word for a pattern that names nothing
+
   ui_->ExampleLabel->adjustSize();
   FitSetupPage(*ui_);
   FitRunButtons();

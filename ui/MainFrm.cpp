@@ -10,12 +10,14 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "platform/CodePage.h"
 #include "platform/Directory.h"
+#include "store/SettingsFile.h"
 #include "ui/ScreenText.h"
 #include "ui/SetupPageFit.h"
 #include "ui/WindowLifecycle.h"
@@ -88,7 +90,7 @@ TMainForm::TMainForm(QString sideFolder, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
-  StopWorker();
+  controller_.reset();  // the work in hand stops after its file
   Guard([this] { FormDestroy(); });
 }
 
@@ -181,6 +183,8 @@ void TMainForm::Wire() {
   On(ui_->TagNumCheckBox, &QCheckBox::toggled, &TMainForm::CaseCheckBoxClick);
   On(ui_->Id3v24CheckBox, &QCheckBox::toggled, &TMainForm::CaseCheckBoxClick);
   On(ui_->TagComboBox, &QComboBox::activated, &TMainForm::CaseCheckBoxClick);
+  On(ui_->PatternEdit, &QLineEdit::textChanged, &TMainForm::PatternEditChange);
+  On(ui_->PatternFieldsButton, &QToolButton::clicked, &TMainForm::PatternFieldsButtonClick);
   On(ui_->LangPanel, &PanelButton::clicked, [this] { LangPanelClick(true); });
   On(ui_->ClearLogPanel, &PanelButton::clicked, &TMainForm::ClearLogPanelClick);
   On(ui_->ReadmePanel, &PanelButton::clicked, &TMainForm::ReadmePanelClick);
@@ -194,6 +198,8 @@ void TMainForm::Wire() {
     connect(panel, &PanelButton::mouseUp, this,
             [this, panel] { Guard([&] { AbortPanelMouseUp(panel); }); });
   }
+  ui_->PatternEdit->setMaxLength(static_cast<int>(store::kPatternLimit));
+  ShowPatternFields();
   WireFolderPage();
   StartWorker();
   // A press on a row makes it current (and so runs CheckListBoxClick) before its mark toggles.

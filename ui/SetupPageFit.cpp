@@ -44,6 +44,21 @@ void FitSetupPage(Ui::TMainForm& ui) {
   ui.ExampleEdit->resize(group - 2 * ui.ExampleEdit->x() + 1, ui.ExampleEdit->height());
   ui.DirExStaticText->move(kDirExampleLeft + grow, ui.DirExStaticText->y());
 
+  // The pattern's row under the group: its caption, the edit, the fields button at the
+  // group's right edge.
+  const int row = ui.NameGenGroupBox->y() + ui.NameGenGroupBox->height() + kGap / 2;
+  const int rowHeight = std::max(ui.PatternEdit->sizeHint().height(), ui.PatternEdit->height());
+  ui.PatternLabel->resize(ui.PatternLabel->sizeHint());
+  ui.PatternLabel->move(ui.TagLabel->x(), row + (rowHeight - ui.PatternLabel->height()) / 2);
+  ui.PatternFieldsButton->setGeometry(
+      Right(ui.NameGenGroupBox) - ui.PatternFieldsButton->width(), row,
+      std::max(ui.PatternFieldsButton->width(), ui.PatternFieldsButton->sizeHint().width()),
+      rowHeight);
+  ui.PatternFieldsButton->move(Right(ui.NameGenGroupBox) - ui.PatternFieldsButton->width(), row);
+  const int editLeft = Right(ui.PatternLabel) + kGap;
+  ui.PatternEdit->setGeometry(editLeft, row, ui.PatternFieldsButton->x() - kGap / 2 - editLeft,
+                              rowHeight);
+
   const std::initializer_list<Panel*> panels{ui.LangPanel, ui.ClearLogPanel};
   int panel = kPanelWidth;
   for (const Panel* p : panels)

@@ -136,6 +136,15 @@ std::string Id3v24Text(StoredWindow w) {
   return w.ui.Id3v24CheckBox->isChecked() ? "1" : "";
 }
 
+// Typed into the edit, the pattern raises its own change, as a user's keys do.
+void ApplyPattern(StoredWindow w, const Lines&, const std::string& line) {
+  w.ui.PatternEdit->setText(QString::fromStdString(store::SettingsPattern(line)));
+}
+
+std::string PatternText(StoredWindow w) {
+  return store::PatternSettingsLine(w.ui.PatternEdit->text().toStdString());
+}
+
 void ApplySkipUnreadable(StoredWindow w, const Lines&, const std::string& line) {
   w.ui.SkipUnreadableCheckBox->setChecked(store::SettingsSkipUnreadable(line));
 }
@@ -196,7 +205,7 @@ const std::array<Row, store::kAllSettingsLines> kRows = {{
     {nullptr, nullptr, FolderBytesText},  // read with line 2
     {nullptr, ApplyWindow, WindowText},
     {nullptr, nullptr, Nothing},  // single-byte tag text
-    {nullptr, nullptr, Nothing},  // name pattern
+    {nullptr, ApplyPattern, PatternText},
     {nullptr, ApplySkipUnreadable, SkipUnreadableText},
     {nullptr, ApplyPreview, PreviewText},
 }};

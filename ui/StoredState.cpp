@@ -62,9 +62,7 @@ void TMainForm::FormShow() {
 void TMainForm::FormActivate() {
   if (auto lines = store::LoadLogFile(files_.LogPath))
     SetLogLines(*lines);
-  QMetaObject::invokeMethod(worker_.get(), [worker = worker_.get(), language = options_.Language] {
-    worker->Start(language);
-  });
+  controller_->Settle(options_.Language);
 }
 
 // Nothing here may keep the window from closing: every failure is ignored.

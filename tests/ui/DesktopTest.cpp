@@ -54,6 +54,9 @@ void DesktopTest::commandLineReadsSettingsAsTheWindow_data() {
       "/\r\n/\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n");
   QTest::newRow("lines 15 and 17") << QByteArray(
       "/\r\n/\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n\r\n\r\n\r\n2\r\n\r\n1\r\n");
+  QTest::newRow("line 16, a pattern") << QByteArray(
+      "/\r\n/\r\n1\r\n1\r\n0\r\n0\r\n1\r\n1\r\n0\r\n1\r\n0\r\n\r\n\r\n\r\n\r\n"
+      "%5B%25n%20-%20%5D%25t%20%D0%AF%zz%\r\n");
   QTest::newRow("every flag clear")
       << QByteArray("/\r\n/\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
   QTest::newRow("odd values") << QByteArray(

@@ -48,14 +48,18 @@ void Click(QWidget* widget) {
   QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
-// Opens the preview of the window's folder and returns its table.
+// Opens the preview of the window's folder and returns its table. The start's own work may
+// end first, so this waits for the table rather than for an end.
 QTableView* OpenPreview(TMainForm& form) {
-  QSignalSpy ended(&form, &TMainForm::workEnded);
   Click(Control(form, "PreviewBitBtn"));
-  if (!ended.wait(20000))
-    qFatal("the plan did not come");
-  auto* table = form.findChild<QTableView*>(QStringLiteral("PreviewTableView"));
-  if (!table || !table->isVisible())
+  QTableView* table = nullptr;
+  const bool shown = QTest::qWaitFor(
+      [&] {
+        table = form.findChild<QTableView*>(QStringLiteral("PreviewTableView"));
+        return table && table->isVisible();
+      },
+      20000);
+  if (!shown)
     qFatal("no preview shown");
   return table;
 }

@@ -29,6 +29,7 @@ class RunWorkTest : public QObject {
   void previewShowsThePlanAndProcessRunsIt();
   void unreadableFilesSkippedOnRequest();
   void undoRestoresEveryNameAfterARestart();
+  void patternTypedNamesTheRunAndUndoTakesItBack();
   void abortStopsAfterTheFileInHand();
   void closeDuringRunStopsItThenCloses();
   void interruptedRunSettledAtStart();
@@ -205,6 +206,49 @@ void RunWorkTest::undoRestoresEveryNameAfterARestart() {
   QVERIFY(Files(music.Path()) == before);
   QVERIFY(!Control(again, "UndoBitBtn")->isEnabled());
   QVERIFY(corvane::test::NewestLogLineShown(again));
+}
+
+// A pattern typed into the options page names the next run's files, numbered in sorted order
+// and with every tag's fields; Undo puts every name back.
+void RunWorkTest::patternTypedNamesTheRunAndUndoTakesItBack() {
+  using namespace corvane::test;
+  TempDir music;
+  WriteFile(music.Path() / "a.mp3",
+            Concat({Audio(300), Id3v1("Song", "Band", "Best: Of", "1999")}));
+  WriteFile(music.Path() / "b.mp3",
+            Concat({Id3v2({TextFrame("TIT2", "Beta"), TextFrame("TPE1", "Band"),
+                           TextFrame("TALB", "Live"), TextFrame("TDRC", "2004-05-06")},
+                          3, 600),
+                    Audio(300)}));
+  WriteFile(music.Path() / "c.mp3", Concat({Audio(300), Id3v1("Gamma", "")}));
+  WriteFile(music.Path() / "keep.mp3", Audio(300));
+  const Contents before = Files(music.Path());
+  QTemporaryDir side;
+  TMainForm form(side.path());
+  Ready(form, music.Path());
+  auto* pages = Control<QTabWidget>(form, "PageControl");
+  pages->setCurrentWidget(Control(form, "SetupTabSheet"));
+  QWidget* pattern = Control(form, "PatternEdit");
+  pattern->setFocus();
+  QTest::keyClicks(pattern, "[%y - ][%b - ]%n. [%a - ]%t");
+  pages->setCurrentWidget(Control(form, "ProcessTabSheet"));
+  AwaitWork(form, [&] { Click(Control(form, "ProcessBitBtn")); });
+  const Contents after = Files(music.Path());
+  const std::map<std::string, std::string> renamed = {
+      {"a.mp3", "1999 - Best_ Of - 01. Band - Song.mp3"},
+      {"b.mp3", "2004 - Live - 02. Band - Beta.mp3"},
+      {"c.mp3", "03. Gamma.mp3"},
+      {"keep.mp3", "keep.mp3"}};
+  Contents expected;
+  for (const auto& [from, to] : renamed)
+    expected[to] = before.at(from);
+  QVERIFY(after == expected);
+  auto* log = Control<QListWidget>(form, "ProtoListBox");
+  QVERIFY(!log->findItems(QString::fromUtf8("Файл переименован [c.mp3]->[03. Gamma.mp3]"),
+                          Qt::MatchExactly)
+               .isEmpty());
+  AwaitWork(form, [&] { Click(Control(form, "UndoBitBtn")); });
+  QVERIFY(Files(music.Path()) == before);
 }
 
 void RunWorkTest::abortStopsAfterTheFileInHand() {

@@ -33,6 +33,7 @@ class StoredSettingsTest : public QObject {
   void unselectedTagWrittenAsMinusOne();
   void id3v24Line_data();
   void id3v24Line();
+  void patternLine();
   void skipUnreadableLine_data();
   void skipUnreadableLine();
   void restartKeepsStateAndLog();
@@ -170,6 +171,34 @@ void StoredSettingsTest::id3v24Line() {
     QCOMPARE(form.Options().ReadId3v24And22, checked);
   }
   QCOMPARE(ReadBytes(path), Lines(checked ? lines + QByteArrayList{"1"} : lines));
+}
+
+// Line 16 holds the pattern percent-encoded, and is written only when there is one; the
+// lines between stay empty. With it the boxes the pattern replaces show disabled.
+void StoredSettingsTest::patternLine() {
+  QTemporaryDir side;
+  QString path;
+  const QByteArrayList lines{
+      "/", QFile::encodeName(data_.path()), "1", "1", "0", "1", "1", "0", "0", "0", "0"};
+  const QByteArray stored = "%5B%25n%20-%20%5D%25t%20%D0%AF%F0%9F%98%80";
+  {
+    TMainForm form(side.path());
+    path = SideFile(form, ".ini");
+    WriteBytes(path, Lines(lines + QByteArrayList{"", "", "", "", stored}));
+    QVERIFY(Start(form));
+    QCOMPARE(Control<QLineEdit>(form, "PatternEdit")->text(), QString::fromUtf8("[%n - ]%t Я😀"));
+    QCOMPARE(form.Options().Pattern, "[%n - ]%t Я😀");
+    QVERIFY(!Control(form, "NumCheckBox")->isEnabled());
+    QVERIFY(Control<QCheckBox>(form, "NumCheckBox")->isChecked());
+  }
+  QCOMPARE(ReadBytes(path), Lines(lines + QByteArrayList{"", "", "", "", stored}));
+  {
+    TMainForm form(side.path());
+    QVERIFY(Start(form));
+    Control<QLineEdit>(form, "PatternEdit")->clear();
+    QVERIFY(Control(form, "NumCheckBox")->isEnabled());
+  }
+  QCOMPARE(ReadBytes(path), Lines(lines));
 }
 
 void StoredSettingsTest::skipUnreadableLine_data() {
