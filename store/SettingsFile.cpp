@@ -154,6 +154,10 @@ bool SettingsSkipUnreadable(std::string_view line) {
   return line == "1";
 }
 
+int SettingsSingleByteText(std::string_view line) {
+  return line == "1" ? 1 : line == "2" ? 2 : 0;
+}
+
 std::string DriveSettingsLine(char drive) {
   if (drive == '\0')
     return "";

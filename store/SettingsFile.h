@@ -71,6 +71,8 @@ std::string SettingsPattern(std::string_view line);
 // none, so that the line is written only with a pattern.
 std::string PatternSettingsLine(std::string_view pattern);
 bool SettingsSkipUnreadable(std::string_view line);
+// Line 15: 1 for "1" (ISO-8859-1), 2 for "2" (automatic), 0 (Windows-1251) for anything else.
+int SettingsSingleByteText(std::string_view line);
 
 // How values are written: the drive letter in lower case ('\0': an empty line), a folder
 // that can stand on one line (see FolderSettingsLine), a flag as "1" or "0". Texts are

@@ -176,6 +176,8 @@ void TMainForm::Wire() {
   On(ui_->UndoBitBtn, &QPushButton::clicked, &TMainForm::UndoBitBtnClick);
   On(ui_->ShotNameCheckBox, &QCheckBox::toggled, &TMainForm::ShotNameCheckBoxClick);
   On(ui_->SkipUnreadableCheckBox, &QCheckBox::toggled, &TMainForm::SkipUnreadableCheckBoxClick);
+  On(ui_->SingleByteComboBox, &QComboBox::currentIndexChanged,
+     &TMainForm::SingleByteComboBoxChange);
   On(ui_->NumCheckBox, &QCheckBox::toggled, &TMainForm::NumCheckBoxClick);
   On(ui_->AddAuthorCheckBox, &QCheckBox::toggled, &TMainForm::AddAuthorCheckBoxClick);
   On(ui_->SubDirCheckBox, &QCheckBox::toggled, &TMainForm::SubDirCheckBoxClick);

@@ -100,6 +100,7 @@ class TMainForm : public QWidget {
   // Options page
   void ShotNameCheckBoxClick();
   void SkipUnreadableCheckBoxClick();
+  void SingleByteComboBoxChange();
   void NumCheckBoxClick();
   void AddAuthorCheckBoxClick();
   void SubDirCheckBoxClick();

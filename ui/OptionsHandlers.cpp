@@ -20,6 +20,14 @@ void TMainForm::SkipUnreadableCheckBoxClick() {
   options_.SkipUnreadable = ui_->SkipUnreadableCheckBox->isChecked();
 }
 
+// Answers the program's choice too (the stored line at start), unlike the tag order box.
+void TMainForm::SingleByteComboBoxChange() {
+  const int index = ui_->SingleByteComboBox->currentIndex();
+  options_.SingleByteText = index == 1   ? SingleByteEncoding::Latin1
+                            : index == 2 ? SingleByteEncoding::Automatic
+                                         : SingleByteEncoding::Windows1251;
+}
+
 // "get from tags" also serves a pattern's %n, so a pattern shows it whatever "numbered" says.
 void TMainForm::NumCheckBoxClick() {
   ui_->TagNumCheckBox->setVisible(ui_->NumCheckBox->isChecked() ||

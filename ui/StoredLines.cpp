@@ -136,6 +136,15 @@ std::string Id3v24Text(StoredWindow w) {
   return w.ui.Id3v24CheckBox->isChecked() ? "1" : "";
 }
 
+void ApplySingleByteText(StoredWindow w, const Lines&, const std::string& line) {
+  w.ui.SingleByteComboBox->setCurrentIndex(store::SettingsSingleByteText(line));
+}
+
+std::string SingleByteTextText(StoredWindow w) {
+  const int index = w.ui.SingleByteComboBox->currentIndex();
+  return index == 1 || index == 2 ? std::to_string(index) : "";
+}
+
 // Typed into the edit, the pattern raises its own change, as a user's keys do.
 void ApplyPattern(StoredWindow w, const Lines&, const std::string& line) {
   w.ui.PatternEdit->setText(QString::fromStdString(store::SettingsPattern(line)));
@@ -184,10 +193,6 @@ std::string PreviewText(StoredWindow w) {
   return w.preview.Line();
 }
 
-std::string Nothing(StoredWindow) {
-  return "";
-}
-
 using UiForm = Ui::TMainForm;
 const std::array<Row, store::kAllSettingsLines> kRows = {{
     {nullptr, ApplyDrive, DriveText},
@@ -204,7 +209,7 @@ const std::array<Row, store::kAllSettingsLines> kRows = {{
     {nullptr, ApplyId3v24, Id3v24Text},
     {nullptr, nullptr, FolderBytesText},  // read with line 2
     {nullptr, ApplyWindow, WindowText},
-    {nullptr, nullptr, Nothing},  // single-byte tag text
+    {nullptr, ApplySingleByteText, SingleByteTextText},
     {nullptr, ApplyPattern, PatternText},
     {nullptr, ApplySkipUnreadable, SkipUnreadableText},
     {nullptr, ApplyPreview, PreviewText},

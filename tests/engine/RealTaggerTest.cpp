@@ -72,6 +72,17 @@ tag.add(TPE1(encoding=3, text=sys.argv[2]))
 tag.save(sys.argv[3], v2_version=3)
 )";
 
+// mutagen writing ID3v2.3 frames of encoding 0 (ISO-8859-1), as a Western tagger does: title,
+// artist, file. (Debian 12's mid3v2 has no option for the encoding.)
+constexpr const char* kMutagenWriteLatin1 = R"(
+import sys
+from mutagen.id3 import ID3, TIT2, TPE1
+tag = ID3()
+tag.add(TIT2(encoding=0, text=sys.argv[1]))
+tag.add(TPE1(encoding=0, text=sys.argv[2]))
+tag.save(sys.argv[3], v2_version=3)
+)";
+
 // Runs a program with the arguments, in a UTF-8 locale, and returns its standard output, or
 // nothing when it could not run or failed.
 std::optional<std::string> RunProgram(const Args& args) {
@@ -199,6 +210,19 @@ std::string Cp(const std::string& utf8) {
   return platform::Utf8ToCp1251(utf8);
 }
 
+// UTF-8 text of characters below U+0100 as ISO-8859-1 bytes.
+std::string Latin1(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0xC0 && i + 1 < utf8.size())
+      out.push_back(static_cast<char>((c & 0x1F) << 6 | (utf8[++i] & 0x3F)));
+    else
+      out.push_back(static_cast<char>(c));
+  }
+  return out;
+}
+
 const std::string kLongTitle = "A title that is longer than thirty characters";
 
 const Case kCases[] = {
@@ -299,6 +323,40 @@ const Case kCases[] = {
        o.Pattern = "%y - %b - [%c. ]%t", o.TagOrder = 1, o.ReadId3v24And22 = true;
      },
      "1989 - Звезда по имени Солнце - 1. Группа крови.mp3"},
+    {"id3v2 Latin-1 accents, ISO-8859-1, ID3v1 first",
+     {{"id3v2", "-a", Latin1("Björk"), "-t", Latin1("Jóga")}},
+     [](NamingOptions& o) { o.AddAuthor = true, o.SingleByteText = SingleByteEncoding::Latin1; },
+     "Björk - Jóga.mp3"},
+    {"id3v2 Latin-1 accents, automatic, ID3v2.3 first",
+     {{"id3v2", "-a", Latin1("Motörhead"), "-t", Latin1("Ace of Spades (Live à Paris)")}},
+     [](NamingOptions& o) {
+       o.AddAuthor = true, o.TagOrder = 1, o.SingleByteText = SingleByteEncoding::Automatic;
+     },
+     "Motörhead - Ace of Spades (Live à Paris).mp3"},
+    {"id3v2 Cyrillic in Windows-1251, automatic",
+     {{"id3v2", "-a", Cp("ДДТ"), "-t", Cp("Что такое осень")}},
+     [](NamingOptions& o) {
+       o.AddAuthor = true, o.TagOrder = 1, o.SingleByteText = SingleByteEncoding::Automatic;
+     },
+     "ДДТ - Что такое осень.mp3"},
+    {"id3v2 Cyrillic in Windows-1251 taken as ISO-8859-1",
+     {{"id3v2", "-a", Cp("Кино"), "-t", Cp("Песня")}},
+     [](NamingOptions& o) { o.AddAuthor = true, o.SingleByteText = SingleByteEncoding::Latin1; },
+     "Êèíî - Ïåñíÿ.mp3"},
+    {"eyeD3 ID3v1 only: Latin-1 bytes, automatic",
+     {{"eyeD3", "-1", "-a", "Björk", "-t", "Jóga"}},
+     [](NamingOptions& o) { o.AddAuthor = true, o.SingleByteText = SingleByteEncoding::Automatic; },
+     "Björk - Jóga.mp3"},
+    {"mutagen ID3v2.3 in Latin-1, automatic",
+     {{kPython, "-c", kMutagenWriteLatin1, "Ágætis byrjun", "Sigur Rós"}},
+     [](NamingOptions& o) {
+       o.AddAuthor = true, o.TagOrder = 1, o.SingleByteText = SingleByteEncoding::Automatic;
+     },
+     "Sigur Rós - Ágætis byrjun.mp3"},
+    {"mutagen ID3v2.3 in Latin-1, Windows-1251 as ever",
+     {{kPython, "-c", kMutagenWriteLatin1, "Ágætis byrjun", "Sigur Rós"}},
+     [](NamingOptions& o) { o.AddAuthor = true, o.TagOrder = 1; },
+     "Sigur Rуs - Бgжtis byrjun.mp3"},
     {"mutagen ID3v2.3, Greek with case correction",
      {{kPython, "-c", kMutagenWrite23, "ΚΑΛΗΜΕΡΑ κόσμε", "Ελλάδα"}},
      [](NamingOptions& o) { o.AddAuthor = o.FixCase = true, o.TagOrder = 1; },
@@ -394,6 +452,50 @@ TEST_P(RealTaggerTest, ReadsAsMutagenAndNames) {
   for (const auto& entry : fs::directory_iterator(t.Path()))
     names.insert(entry.path().filename().string());
   EXPECT_EQ(names, std::set<std::string>{c.after});
+}
+
+// One folder of Western and Russian files from several taggers, run once under automatic:
+// each file is read in its own encoding, where Windows-1251 spoils the Western ones.
+TEST_F(RealTaggerTest, AMixedFolderUnderAutomatic) {
+  for (const char* tool : {"lame", "id3v2", "eyeD3", kPython}) {
+    if (!Installed(tool))
+      GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+  }
+  if (!RunProgram({kPython, "-c", "import mutagen"}))
+    GTEST_SKIP() << "python3-mutagen is not installed (scripts/setup.sh installs it)";
+  ASSERT_TRUE(folder_ && fs::exists(folder_->Path() / "tone.mp3")) << "lame failed";
+  const std::vector<Args> files = {
+      {"id3v2", "-a", Latin1("Björk"), "-t", Latin1("Jóga")},
+      {"id3v2", "-a", Cp("Кино"), "-t", Cp("Группа крови")},
+      {"id3v2", "-1", "-a", Cp("Земфира"), "-t", Cp("Ромашки")},
+      {kPython, "-c", kMutagenWriteLatin1, "Ágætis byrjun", "Sigur Rós"},
+      {"eyeD3", "--to-v2.3", "-a", "Ελλάδα", "-t", "Καλημέρα"},
+      {"id3v2", "-a", "ABBA", "-t", "Waterloo"},
+  };
+  const auto run = [&](SingleByteEncoding encoding) {
+    TempDir t;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const fs::path file = t.Path() / ("f" + std::to_string(i) + ".mp3");
+      fs::copy_file(folder_->Path() / "tone.mp3", file);
+      Args command = files[i];
+      command.push_back(file.string());
+      EXPECT_TRUE(RunProgram(command)) << command[0] << " failed";
+    }
+    NamingOptions options = PlainOptions();
+    options.AddAuthor = true;
+    options.TagOrder = 1;
+    options.SingleByteText = encoding;
+    RunFolder(t.Folder(), options);
+    return Names(t.Path());
+  };
+  EXPECT_EQ(run(SingleByteEncoding::Automatic),
+            (std::set<std::string>{"Björk - Jóga.mp3", "Кино - Группа крови.mp3",
+                                   "Земфира - Ромашки.mp3", "Sigur Rós - Ágætis byrjun.mp3",
+                                   "Ελλάδα - Καλημέρα.mp3", "ABBA - Waterloo.mp3"}));
+  EXPECT_EQ(run(SingleByteEncoding::Windows1251),
+            (std::set<std::string>{"Bjцrk - Jуga.mp3", "Кино - Группа крови.mp3",
+                                   "Земфира - Ромашки.mp3", "Sigur Rуs - Бgжtis byrjun.mp3",
+                                   "Ελλάδα - Καλημέρα.mp3", "ABBA - Waterloo.mp3"}));
 }
 
 // Broken downloads beside a good file: 0 bytes, an eyeD3 file cut right after its tag, a

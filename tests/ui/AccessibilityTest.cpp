@@ -333,9 +333,9 @@ void AccessibilityTest::tabOrder_data() {
   QTest::newRow("options")
       << "SetupTabSheet"
       << QStringList{
-             "TagComboBox",  "NumCheckBox",    "TagNumCheckBox",         "AddAuthorCheckBox",
-             "CaseCheckBox", "Id3v24CheckBox", "SkipUnreadableCheckBox", "LangPanel",
-             "ClearLogPanel"};
+             "TagComboBox",   "NumCheckBox",       "TagNumCheckBox",         "AddAuthorCheckBox",
+             "CaseCheckBox",  "Id3v24CheckBox",    "SkipUnreadableCheckBox", "LangPanel",
+             "ClearLogPanel", "SingleByteComboBox"};
   QTest::newRow("about") << "AboutTabSheet" << QStringList{"UrlLabel", "MailLabel", "ReadmePanel"};
 }
 

@@ -84,6 +84,8 @@ void ControlTreeTest::controls_data() {
       {"DirExStaticText", "QLabel", "NameGenGroupBox", "C:\\Music\\best Metallica\\"},
       {"ExampleLabel", "QLabel", "NameGenGroupBox", "Пример"},
       {"ExampleEdit", "QLineEdit", "NameGenGroupBox", none},
+      {"SingleByteLabel", "QLabel", "SetupTabSheet", "однобайтовый текст т&эгов"},
+      {"SingleByteComboBox", "QComboBox", "SetupTabSheet", none},
       {"PatternLabel", "QLabel", "SetupTabSheet", "&шаблон имени"},
       {"PatternEdit", "QLineEdit", "SetupTabSheet", none},
       {"PatternFieldsButton", "QToolButton", "SetupTabSheet", "%"},

@@ -63,6 +63,7 @@ const Captions kSwitched[] = {
     {"Id3v24CheckBox", "читать теги ID3v2 целиком (2.2-2.4)", "read whole ID3v2 tags (2.2-2.4)"},
     {"PatternLabel", "&шаблон имени", "name pa&ttern"},
     {"SkipUnreadableCheckBox", "пропускать нечитаемые &файлы", "skip unreadable &files"},
+    {"SingleByteLabel", "однобайтовый текст т&эгов", "single-&byte tag text"},
 };
 
 void ClickLangPanel(corvane::TMainForm& form) {

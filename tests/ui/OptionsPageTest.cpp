@@ -25,6 +25,7 @@ class OptionsPageTest : public QObject {
   void tagOrderLeavesPreview();
   void id3v24BoxFeedsOptionsAndLeavesPreview();
   void skipUnreadableBoxFeedsOptions();
+  void singleByteBoxFeedsOptions();
   void startUpCallsAreIdempotent();
   void patternExampleFollowsEachKey_data();
   void patternExampleFollowsEachKey();
@@ -150,6 +151,26 @@ void OptionsPageTest::skipUnreadableBoxFeedsOptions() {
   QCOMPARE(Preview(), before);
   Set("SkipUnreadableCheckBox", false);
   QVERIFY(!Form().Options().SkipUnreadable);
+}
+
+// The single-byte text box: its three choices in order, by keyboard from its label's
+// accelerator; the third one follows the language.
+void OptionsPageTest::singleByteBoxFeedsOptions() {
+  auto* box = Control<QComboBox>(Form(), "SingleByteComboBox");
+  QCOMPARE(box->count(), 3);
+  QCOMPARE(box->itemText(0), QStringLiteral("Windows-1251"));
+  QCOMPARE(box->itemText(1), QStringLiteral("ISO-8859-1"));
+  QCOMPARE(Form().Options().SingleByteText, corvane::SingleByteEncoding::Windows1251);
+  const QString before = Preview();
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Down);
+  QCOMPARE(Form().Options().SingleByteText, corvane::SingleByteEncoding::Latin1);
+  QTest::keyClick(box, Qt::Key_Down);
+  QCOMPARE(Form().Options().SingleByteText, corvane::SingleByteEncoding::Automatic);
+  QCOMPARE(Preview(), before);
+  QCOMPARE(Control<QLabel>(Form(), "SingleByteLabel")->buddy(), box);
+  box->setCurrentIndex(0);
+  QCOMPARE(Form().Options().SingleByteText, corvane::SingleByteEncoding::Windows1251);
 }
 
 // ShotName belongs to the processing page; the start-up's calls may run in any number.

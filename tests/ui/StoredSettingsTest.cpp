@@ -33,6 +33,8 @@ class StoredSettingsTest : public QObject {
   void unselectedTagWrittenAsMinusOne();
   void id3v24Line_data();
   void id3v24Line();
+  void singleByteTextLine_data();
+  void singleByteTextLine();
   void patternLine();
   void skipUnreadableLine_data();
   void skipUnreadableLine();
@@ -171,6 +173,37 @@ void StoredSettingsTest::id3v24Line() {
     QCOMPARE(form.Options().ReadId3v24And22, checked);
   }
   QCOMPARE(ReadBytes(path), Lines(checked ? lines + QByteArrayList{"1"} : lines));
+}
+
+void StoredSettingsTest::singleByteTextLine_data() {
+  QTest::addColumn<QByteArray>("line15");
+  QTest::addColumn<int>("index");
+  QTest::newRow("1") << QByteArray("1") << 1;
+  QTest::newRow("2") << QByteArray("2") << 2;
+  QTest::newRow("3") << QByteArray("3") << 0;
+  QTest::newRow("0") << QByteArray("0") << 0;
+  QTest::newRow("empty") << QByteArray("") << 0;
+}
+
+// Line 15 is written only for a choice other than Windows-1251.
+void StoredSettingsTest::singleByteTextLine() {
+  QFETCH(QByteArray, line15);
+  QFETCH(int, index);
+  QTemporaryDir side;
+  QString path;
+  const QByteArrayList lines{
+      "/", QFile::encodeName(data_.path()), "1", "0", "0", "1", "1", "0", "0", "0", "0"};
+  const QByteArrayList between{"", "", ""};  // lines 12 to 14 say nothing
+  {
+    TMainForm form(side.path());
+    path = SideFile(form, ".ini");
+    WriteBytes(path, Lines(lines + between + QByteArrayList{line15}));
+    QVERIFY(Start(form));
+    QCOMPARE(Control<QComboBox>(form, "SingleByteComboBox")->currentIndex(), index);
+    QCOMPARE(static_cast<int>(form.Options().SingleByteText), index);
+  }
+  QCOMPARE(ReadBytes(path),
+           Lines(index ? lines + between + QByteArrayList{QByteArray::number(index)} : lines));
 }
 
 // Line 16 holds the pattern percent-encoded, and is written only when there is one; the
