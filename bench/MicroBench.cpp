@@ -7,6 +7,7 @@
 
 #include "bench/Corpus.h"
 #include "engine/NameBuilder.h"
+#include "engine/NamePattern.h"
 #include "engine/TagReader.h"
 #include "platform/CodePage.h"
 #include "platform/Collator.h"
@@ -44,6 +45,26 @@ void BM_BuildName(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildName)->ArgName("FixCase")->Arg(0)->Arg(1);
+
+// A name pattern with every field, parsed once as a run parses it; arg 1: with FixCase.
+void BM_BuildNamePattern(benchmark::State& state) {
+  NamingOptions options;
+  options.FixCase = state.range(0) != 0;
+  options.Pattern = "[%n - ][%a - ][%b (%y) - ][CD%c ]%t [%d]";
+  const NamePattern pattern(options.Pattern);
+  TagInfo tags;
+  tags.Title = "Jump in the fire: live? at the Hammersmith Odeon";
+  tags.Artist = "METALLICA";
+  tags.Album = "Greatest Hits";
+  tags.Year = "1983-07-25";
+  tags.Disc = "1/2";
+  const std::string folder = "/home/user/Music/best Metallica/";
+  for (auto _ : state) {
+    std::string name = BuildName(pattern, tags, folder, "7", 150, options);
+    benchmark::DoNotOptimize(name);
+  }
+}
+BENCHMARK(BM_BuildNamePattern)->ArgName("FixCase")->Arg(0)->Arg(1);
 
 // Names as a music folder holds them: Latin and Cyrillic words, numbers, hyphens, apostrophes
 // and mixed case, in a scrambled order. Deterministic, so every run sorts the same list.

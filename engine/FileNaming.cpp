@@ -21,7 +21,8 @@ std::string TrackNumber(const std::string& track) {
 }  // namespace
 
 FileNaming NameFile(const std::string& diskName, TagResult tags, const std::string& folder,
-                    std::size_t position, std::size_t count, const NamingOptions& options) {
+                    std::size_t position, std::size_t count, const NamingOptions& options,
+                    const NamePattern& pattern) {
   FileNaming result;
   if (!tags.Found) {
     result.What = FileNaming::Kind::NoTag;
@@ -40,11 +41,24 @@ FileNaming NameFile(const std::string& diskName, TagResult tags, const std::stri
   std::string number = options.TrackFromTags ? TrackNumber(info.Track) : std::string();
   if (number.empty())
     number = std::to_string(position);
+  std::string name = pattern.Empty()
+                         ? BuildName(info.Title, info.Artist, folder, number, count, options)
+                         : BuildName(pattern, info, folder, number, count, options);
+  if (name.empty()) {  // the pattern names nothing for this file
+    result.What = FileNaming::Kind::NothingToName;
+    return result;
+  }
   result.What = FileNaming::Kind::Named;
-  NewName built = ToNewName(BuildName(info.Title, info.Artist, folder, number, count, options));
+  NewName built = ToNewName(std::move(name));
   result.NewName = std::move(built.Logged);
   result.NewDisk = std::move(built.Disk);
   return result;
+}
+
+FileNaming NameFile(const std::string& diskName, TagResult tags, const std::string& folder,
+                    std::size_t position, std::size_t count, const NamingOptions& options) {
+  return NameFile(diskName, std::move(tags), folder, position, count, options,
+                  NamePattern(options.Pattern));
 }
 
 }  // namespace corvane

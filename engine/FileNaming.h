@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "engine/NamePattern.h"
 #include "engine/NamingOptions.h"
 #include "engine/TagReader.h"
 
@@ -18,6 +19,11 @@ struct FileNaming {
 
 // Applies the skip rules and builds the new name of the file `diskName` at 1-based
 // `position` of `count` in `folder` (disk bytes). The one place that turns a tag into a name.
+// `pattern` is options.Pattern parsed, once for a whole run.
+FileNaming NameFile(const std::string& diskName, TagResult tags, const std::string& folder,
+                    std::size_t position, std::size_t count, const NamingOptions& options,
+                    const NamePattern& pattern);
+// The same, parsing options.Pattern for this one file.
 FileNaming NameFile(const std::string& diskName, TagResult tags, const std::string& folder,
                     std::size_t position, std::size_t count, const NamingOptions& options);
 

@@ -1,7 +1,5 @@
 #include "engine/NameBuilder.h"
 
-#include <unicode/utf8.h>
-
 #include <algorithm>
 
 #include "engine/LetterCase.h"
@@ -17,7 +15,8 @@ bool IsSlash(char c) {
   return c == '\\' || c == '/';
 }
 
-// The last component of the folder path, trimmed: "C:\Music\best\" gives "best".
+}  // namespace
+
 std::string FolderName(std::string_view folder) {
   std::string path = Trim(folder);
   if (!path.empty() && IsSlash(path.back()))
@@ -27,6 +26,8 @@ std::string FolderName(std::string_view folder) {
     path.erase(0, slash + 1);
   return Trim(path);
 }
+
+namespace {
 
 std::string AuthorPart(std::string_view artist, std::string_view folder,
                        const NamingOptions& options) {
@@ -46,6 +47,8 @@ std::size_t DigitCount(std::size_t n) {
   return digits;
 }
 
+}  // namespace
+
 std::string PaddedNumber(std::string_view number, std::size_t count) {
   const std::size_t width = std::max<std::size_t>(DigitCount(count), 2);
   std::string padded(number);
@@ -54,6 +57,8 @@ std::string PaddedNumber(std::string_view number, std::size_t count) {
     padded.insert(0, width - length, '0');
   return padded;
 }
+
+namespace {
 
 bool IsForbidden(char c) {
   return c == '*' || c == '.' || c == '/' || c == ':' || c == '?' || c == '\\';
@@ -73,54 +78,14 @@ std::string Sanitise(std::string_view name) {
   return out;
 }
 
-// `text` itself when it is valid UTF-8, else a copy with '?' for what is not, kept in `store`.
-std::string_view Valid(std::string_view text, std::string& store) {
+}  // namespace
+
+std::string_view ValidText(std::string_view text, std::string& store) {
   if (platform::IsValidUtf8(text))
     return text;
   store = platform::ValidUtf8(text);
   return store;
 }
-
-void Append(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-    return;
-  }
-  char buffer[U8_MAX_LENGTH];
-  int32_t n = 0;
-  U8_APPEND_UNSAFE(buffer, n, static_cast<UChar32>(c));
-  out.append(buffer, static_cast<std::size_t>(n));
-}
-
-// Lower case, then each character that follows no word character starts a word. `name` is
-// valid UTF-8; ASCII, the common case, takes the short way.
-std::string CapitaliseWords(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  bool inWord = false;
-  const auto length = static_cast<int32_t>(name.size());
-  for (int32_t i = 0; i < length;) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    if (byte < 0x80) {
-      ++i;
-      char c = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : static_cast<char>(byte);
-      const bool letter = c >= 'a' && c <= 'z';
-      if (!inWord && letter)
-        c = static_cast<char>(c - 32);
-      out.push_back(c);
-      inWord = letter || c == '\'';
-      continue;
-    }
-    UChar32 read;
-    U8_NEXT_UNSAFE(name.data(), i, read);
-    const char32_t lower = LowerCaseChar(static_cast<char32_t>(read));
-    Append(out, inWord ? lower : WordStartChar(lower));
-    inWord = IsWordChar(lower);
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string BuildName(std::string_view titleText, std::string_view artistText,
                       std::string_view folderText, std::string_view numberText, std::size_t count,
@@ -128,10 +93,10 @@ std::string BuildName(std::string_view titleText, std::string_view artistText,
   // Every rule below works on ASCII bytes or whole characters, so valid UTF-8 in gives valid
   // UTF-8 out.
   std::string store[4];
-  const std::string_view title = Valid(titleText, store[0]);
-  const std::string_view artist = Valid(artistText, store[1]);
-  const std::string_view folder = Valid(folderText, store[2]);
-  const std::string_view number = Valid(numberText, store[3]);
+  const std::string_view title = ValidText(titleText, store[0]);
+  const std::string_view artist = ValidText(artistText, store[1]);
+  const std::string_view folder = ValidText(folderText, store[2]);
+  const std::string_view number = ValidText(numberText, store[3]);
   std::string name = Trim(title);
   if (options.AddAuthor) {
     const std::string author = AuthorPart(artist, folder, options);

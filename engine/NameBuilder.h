@@ -17,4 +17,12 @@ namespace corvane {
 std::string BuildName(std::string_view title, std::string_view artist, std::string_view folder,
                       std::string_view number, std::size_t count, const NamingOptions& options);
 
+// Pieces of the name shared with the pattern's names.
+// The last part of the folder path, trimmed: "C:\Music\best\" gives "best".
+std::string FolderName(std::string_view folder);
+// The number with leading zeros to the width of `count`'s digits, at least 2; never cut.
+std::string PaddedNumber(std::string_view number, std::size_t count);
+// `text` itself when it is valid UTF-8, else a copy with '?' for what is not, kept in `store`.
+std::string_view ValidText(std::string_view text, std::string& store);
+
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace corvane {
 
 // The one record that steers a run; the options page keeps it equal to its controls.
@@ -13,6 +15,10 @@ struct NamingOptions {
   bool TrackFromTags = false;
   int TagOrder = 0;              // 0: ID3v1 first; any other value: ID3v2 first
   bool ReadId3v24And22 = false;  // off: an ID3v2 header of version 4 or 2 counts as no tag
+  // The name pattern (UTF-8); empty: the names of the check boxes above. See NamePattern.h.
+  std::string Pattern;
+
+  bool operator==(const NamingOptions&) const = default;
 };
 
 }  // namespace corvane

@@ -97,7 +97,7 @@ TagRead ReadOneTag(int dirFd, const std::string& name, const NamingOptions& opti
       platform::ThrowIoError(error);
     if (!file)
       return r;
-    r.Id = file->Id();
+    r.Stamp = file->Stamp();
     r.Tags = ReadTags(*file, options);
     file->Close();
     r.What = TagRead::State::Read;

@@ -12,7 +12,7 @@
 
 #include "engine/NamingOptions.h"
 #include "engine/TagReader.h"
-#include "platform/Directory.h"
+#include "platform/File.h"
 
 namespace corvane {
 
@@ -54,9 +54,9 @@ class ReadPool {
 struct TagRead {
   enum class State { Read, CannotOpen, Failed } What = State::CannotOpen;
   TagResult Tags;
-  platform::NodeId Id;       // the file as opened (Read, Failed)
-  std::string Failure;       // the IoError's message (Failed)
-  std::exception_ptr Other;  // any other failure, thrown again by the planner
+  platform::FileStamp Stamp;  // the file as opened (Read, Failed)
+  std::string Failure;        // the IoError's message (Failed)
+  std::exception_ptr Other;   // any other failure, thrown again by the planner
 };
 
 // Reads the tags of `name` inside the open folder `dirFd`; never throws.

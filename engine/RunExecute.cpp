@@ -13,6 +13,7 @@
 #include "engine/TextTable.h"
 #include "platform/CodePage.h"
 #include "platform/Descriptor.h"
+#include "platform/File.h"
 #include "platform/Rename.h"
 
 namespace corvane {
@@ -54,6 +55,14 @@ Descriptor OpenFolder(const PlannedFolder& folder, const PlannedFolder* parent, 
                         st.st_ino != folder.Id.Inode))
     return Descriptor();
   return fd;
+}
+
+// Whether `name` still is the file the plan read: another file put in its place since, its
+// content rewritten, or a folder or a link there is not renamed under the planned new name.
+bool IsPlannedFile(int dirFd, const std::string& name, const PlannedFile& file) {
+  struct stat st {};
+  return file.Id().Known() && ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(st.st_mode) && platform::StampOf(st) == file.Stamp();
 }
 
 class Executor {
@@ -180,12 +189,12 @@ class Executor {
         break;
     }
     const bool pair = IsPair(file);
-    const std::string to(file.NewDiskName());
+    const std::string from(file.DiskName()), to(file.NewDiskName());
     platform::RenameResult result{EBADF, {}, {}};
-    if (dirFd >= 0 && IsAllowedNewName(to))
+    if (dirFd >= 0 && IsAllowedNewName(to) && IsPlannedFile(dirFd, from, file))
       result = platform::RenameInFolderAt(
-          dirFd, std::string(file.DiskName()), to,
-          control_.Renames ? *control_.Renames : platform::SystemRenameCalls(), &renames);
+          dirFd, from, to, control_.Renames ? *control_.Renames : platform::SystemRenameCalls(),
+          &renames);
     const bool renamed = static_cast<bool>(result);
     if (pair) {
       if (!renamed)

@@ -23,8 +23,8 @@
 namespace corvane {
 
 PlannedFile::PlannedFile(const Fields& f, bool tagFound, PlannedOutcome outcome, bool caseOnly,
-                         platform::NodeId id)
-    : id_(id),
+                         const platform::FileStamp& stamp)
+    : stamp_(stamp),
       tagFound_(tagFound),
       caseOnly_(caseOnly),
       textSame_(f.Text == f.DiskName),
@@ -89,7 +89,7 @@ struct FolderNames {
 class Planner {
  public:
   Planner(const NamingOptions& options, const PlanControl& control, std::size_t threads)
-      : options_(options), control_(control), pool_(threads) {}
+      : options_(options), pattern_(options.Pattern), control_(control), pool_(threads) {}
 
   // The plan, once the files of the folders still listed are planned too.
   RunPlan Take() {
@@ -174,7 +174,7 @@ class Planner {
     }
     if (stopped_)
       return;  // the run ended below, before this folder's files
-    if (options_.Numbering)
+    if (NumbersFiles(options_, pattern_))
       names = Sorted(std::move(names));
     pendingFiles_ += names.size();
     pending_.push_back({index, std::move(dir), std::move(names)});
@@ -306,7 +306,7 @@ class Planner {
     p.Found = p.Read.Tags.Found;
     try {
       p.Naming = NameFile(names[k].Disk, std::move(p.Read.Tags), folder.Path, k + 1, names.size(),
-                          options_);
+                          options_, pattern_);
     } catch (...) {
       p.Read.Other = std::current_exception();
       return;
@@ -329,7 +329,7 @@ class Planner {
         std::rethrow_exception(p.Read.Other);
       PlannedFile::Fields fields{name.Disk, name.Text, {}, {}, {}, {}, {}};
       if (p.Read.What == TagRead::State::Failed) {
-        Add(folder, PlannedFile(fields, false, PlannedOutcome::ReadFailure, false, p.Read.Id));
+        Add(folder, PlannedFile(fields, false, PlannedOutcome::ReadFailure, false, p.Read.Stamp));
         plan_.Failure = PlannedFailure{p.Read.Failure, folder.Path + name.Disk};
         EndAt(index);
         return;
@@ -346,20 +346,20 @@ class Planner {
       fields.NewDiskName = naming.NewDisk;
       switch (naming.What) {
         case FileNaming::Kind::NoTag:
-          Add(folder, PlannedFile(fields, p.Found, PlannedOutcome::NoTag, false, p.Read.Id));
+          Add(folder, PlannedFile(fields, p.Found, PlannedOutcome::NoTag, false, p.Read.Stamp));
           break;
         case FileNaming::Kind::NothingToName:
           Add(folder,
-              PlannedFile(fields, p.Found, PlannedOutcome::NothingToName, false, p.Read.Id));
+              PlannedFile(fields, p.Found, PlannedOutcome::NothingToName, false, p.Read.Stamp));
           break;
         case FileNaming::Kind::TooLong:
-          Add(folder, PlannedFile(fields, p.Found, PlannedOutcome::TooLong, false, p.Read.Id));
+          Add(folder, PlannedFile(fields, p.Found, PlannedOutcome::TooLong, false, p.Read.Stamp));
           break;
         case FileNaming::Kind::Named: {
           bool caseOnly = false;
           const PlannedOutcome outcome =
               Expect(p.Where, nameMax, name.Disk, naming.NewDisk, state, caseOnly);
-          Add(folder, PlannedFile(fields, p.Found, outcome, caseOnly, p.Read.Id));
+          Add(folder, PlannedFile(fields, p.Found, outcome, caseOnly, p.Read.Stamp));
           break;
         }
       }
@@ -415,6 +415,7 @@ class Planner {
   static constexpr std::size_t kProgressEvery = 16;
 
   const NamingOptions& options_;
+  const NamePattern pattern_;  // parsed once for the run
   const PlanControl& control_;
   ReadPool pool_;
   std::atomic<bool> stopSeen_{false};

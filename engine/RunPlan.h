@@ -14,6 +14,7 @@
 #include "engine/NamingOptions.h"
 #include "engine/TagInfo.h"
 #include "platform/Directory.h"
+#include "platform/File.h"
 
 namespace corvane {
 
@@ -53,7 +54,7 @@ class PlannedFile {
   };
   PlannedFile() = default;
   PlannedFile(const Fields& fields, bool tagFound, PlannedOutcome outcome, bool caseOnly = false,
-              platform::NodeId id = {});
+              const platform::FileStamp& stamp = {});
 
   std::string_view DiskName() const { return Field(0); }
   std::string_view Text() const { return textSame_ ? DiskName() : Field(1); }
@@ -68,8 +69,9 @@ class PlannedFile {
   // ignores case), so the rename goes through a temporary name.
   bool CaseOnly() const { return caseOnly_; }
   // The file as the plan opened it to read its tags; unknown when it was not opened. The run
-  // renames only this very file.
-  platform::NodeId Id() const { return id_; }
+  // renames only this very file, as it was read.
+  platform::NodeId Id() const { return stamp_.Id; }
+  const platform::FileStamp& Stamp() const { return stamp_; }
 
  private:
   std::string_view Field(std::size_t i) const {
@@ -78,7 +80,7 @@ class PlannedFile {
   }
   std::string bytes_;
   std::array<std::uint32_t, 7> ends_{};
-  platform::NodeId id_;
+  platform::FileStamp stamp_;
   bool tagFound_ = false;
   bool caseOnly_ = false;
   // A name in ASCII reads the same on disk and in the log: kept once.

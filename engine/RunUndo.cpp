@@ -256,6 +256,24 @@ UndoSummary UndoReadRun(Journal& journal, std::uint64_t id, int language, const 
   summary.RunId = journal.Begin(undo);
   std::vector<std::size_t> failed;
   std::size_t index = 0;
+  // However the undo ends (a log sink or a progress call may throw), its end is recorded, so
+  // it is neither left open nor left holding the journal's run lock.
+  struct EndGuard {
+    Journal& journal;
+    const UndoSummary& summary;
+    const std::size_t& tried;
+    std::vector<std::size_t>& failed;
+    bool ended = false;
+    ~EndGuard() {
+      if (ended)
+        return;
+      try {
+        journal.End(summary.RunId, RunEnd::Failed, tried, std::move(failed));
+      } catch (...) {
+        // The undo without its end record is settled at the next start.
+      }
+    }
+  } guard{journal, summary, index, failed};
   const std::size_t total = undo.PairCount();
   for (const store::JournalFolder& folder : undo.Folders) {
     if (summary.Stopped)
@@ -272,14 +290,15 @@ UndoSummary UndoReadRun(Journal& journal, std::uint64_t id, int language, const 
       if (!back)
         failed.push_back(index);
       ++(back ? summary.Undone : summary.Failed);
+      ++index;  // counted before the line, so a throwing sink leaves no rename unrecorded
       SendLogLine(log, Text(language, back ? TxtUndone : TxtCannotUndo) + " [" +
                            platform::Utf8ToCp1251(pair.Old) + (back ? "]->[" : "]>[") +
                            platform::Utf8ToCp1251(pair.New) + "]");
-      ++index;
       if (control.Progress)
         control.Progress(index, total);
     }
   }
+  guard.ended = true;
   journal.End(summary.RunId, summary.Stopped ? RunEnd::Stopped : RunEnd::Finished, index,
               std::move(failed));
   return summary;

@@ -10,6 +10,10 @@ struct TagInfo {
   std::string Title;
   std::string Artist;
   std::string Track;  // filled only when NamingOptions::TrackFromTags is set
+  // Filled only when NamingOptions::Pattern is set: as the tag holds them ("2004-05-06", "1/2").
+  std::string Album;
+  std::string Year;
+  std::string Disc;
 };
 
 }  // namespace corvane

@@ -2,10 +2,16 @@
 
 #include <array>
 
+#include "engine/RunPlan.h"
 #include "platform/CodePage.h"
 
 namespace corvane {
 namespace {
+
+// One text per planned outcome, each inside the table: a new outcome needs its text here.
+static_assert(kOutcomeTexts == kOutcomeCount);
+static_assert(kOutcomeCount == static_cast<std::size_t>(PlannedOutcome::ReadFailure) + 1);
+static_assert(TxtOutcomeFirst + kOutcomeTexts <= kTextCount);
 
 struct Entry {
   const char* russian;
@@ -79,6 +85,41 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"сбой чтения: запуск прервётся", "read failure: the run ends here"},  // 61
     {"Файлу возвращено имя", "File is given its name back"},               // 62
     {"оставлен как", "left as"},                                           // 63
+    {"Использование:\n"
+     "  corvane [КАТАЛОГ]         открыть окно в КАТАЛОГЕ\n"
+     "  corvane --preview [--recursive|--no-recursive] КАТАЛОГ\n"
+     "                            показать, что сделает запуск, ничего не переименовывая\n"
+     "  corvane --run [--recursive|--no-recursive] КАТАЛОГ\n"
+     "                            переименовать файлы; строки лога выводятся и пишутся в файл "
+     "лога\n"
+     "  corvane --undo            отменить последний запуск, как кнопка «Отменить»\n"
+     "  corvane --help            эта справка\n"
+     "  corvane --version         версия программы\n"
+     "--recursive берёт и вложенные каталоги, --no-recursive только сам каталог; без них как\n"
+     "в окне. Настройки имён берутся из файла настроек окна и не меняются.\n"
+     "Код выхода: 0 готово, 1 какой-то файл не удалось переименовать, 2 работу прервал сбой\n"
+     "или неверный вызов.",
+     "Usage:\n"
+     "  corvane [FOLDER]          open the window at FOLDER\n"
+     "  corvane --preview [--recursive|--no-recursive] FOLDER\n"
+     "                            print what a run would do, renaming nothing\n"
+     "  corvane --run [--recursive|--no-recursive] FOLDER\n"
+     "                            rename the files; the log lines are printed and added to the log "
+     "file\n"
+     "  corvane --undo            take the last run back, as the Undo button does\n"
+     "  corvane --help            this help\n"
+     "  corvane --version         the program's version\n"
+     "--recursive takes the subfolders too, --no-recursive the folder alone; without either, as\n"
+     "the window's box says. The naming options come from the window's settings file, which is\n"
+     "never changed.\n"
+     "Exit status: 0 done, 1 some file could not be renamed, 2 a failure ended the work or bad\n"
+     "usage."},                                          // 64
+    {"неизвестный параметр: %1", "unknown option: %1"},  // 65
+    {"лишний аргумент: %1", "unexpected argument: %1"},  // 66
+    {"не указан каталог", "no folder given"},            // 67
+    {"Справка: corvane --help", "Try: corvane --help"},  // 68
+    {"не каталог: %1", "not a folder: %1"},              // 69
+    {"Нечего отменять", "Nothing to undo"},              // 70
 }};
 
 struct Table {

@@ -57,10 +57,18 @@ enum TextId : int {
   TxtOutcomeFirst = 52,  // one text per planned outcome, in the order of PlannedOutcome
   TxtPutBack = 62,       // a file left under a temporary name got its own name back
   TxtLeftAs = 63,        // after "cannot rename": the name the file was left under
+  // The command line.
+  TxtCliHelp = 64,
+  TxtCliUnknownOption = 65,  // %1 the option
+  TxtCliUnexpected = 66,     // %1 the argument
+  TxtCliNoFolder = 67,
+  TxtCliSeeHelp = 68,
+  TxtCliNotAFolder = 69,  // %1 the path
+  TxtCliNothingToUndo = 70,
 };
 
 inline constexpr int kOutcomeTexts = 10;
-inline constexpr int kTextCount = 64;
+inline constexpr int kTextCount = 71;
 
 // The text of `id` in Windows-1251; language 1 is English, any other value Russian.
 const std::string& Text(int language, TextId id);

@@ -9,7 +9,12 @@
 
 namespace corvane::platform {
 
-Descriptor OpenForReading(int dirFd, const std::string& name, int& error, NodeId* id) {
+FileStamp StampOf(const struct stat& st) {
+  return {NodeId{st.st_dev, st.st_ino}, static_cast<std::int64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+Descriptor OpenForReading(int dirFd, const std::string& name, int& error, FileStamp* stamp) {
   // O_NONBLOCK keeps a FIFO from hanging the program until a writer appears. It stays set:
   // reads of the regular files taken below ignore it.
   Descriptor fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -22,8 +27,8 @@ Descriptor OpenForReading(int dirFd, const std::string& name, int& error, NodeId
     error = EINVAL;
     return Descriptor();
   }
-  if (id)
-    *id = NodeId{st.st_dev, st.st_ino};
+  if (stamp)
+    *stamp = StampOf(st);
   return fd;
 }
 
@@ -62,18 +67,18 @@ FileRead ReadInPieces(const std::string& path, const std::function<bool(std::str
 std::unique_ptr<InFile> InFile::OpenAt(int dirFd, const std::string& name, int* error) {
   int reason = EINVAL;
   Descriptor fd;
-  NodeId id;
+  FileStamp stamp;
   if (name.empty() || name.front() != '/')  // an absolute name would leave the folder
-    fd = OpenForReading(dirFd, name, reason, &id);
+    fd = OpenForReading(dirFd, name, reason, &stamp);
   if (fd.Get() < 0) {
     if (error)
       *error = reason;
     return nullptr;
   }
-  return std::unique_ptr<InFile>(new InFile(fd.Release(), id));
+  return std::unique_ptr<InFile>(new InFile(fd.Release(), stamp));
 }
 
-InFile::InFile(int fd, NodeId id) : fd_(fd), id_(id) {}
+InFile::InFile(int fd, const FileStamp& stamp) : fd_(fd), stamp_(stamp) {}
 
 InFile::~InFile() = default;
 

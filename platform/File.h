@@ -12,13 +12,27 @@
 #include "platform/Descriptor.h"
 #include "platform/Directory.h"
 
+struct stat;
+
 namespace corvane::platform {
+
+// What tells a file from one put in its place: its identity, and its size and the time its
+// content last changed, since a deleted file's inode number is given to the next new file.
+// A rename leaves all of them as they are.
+struct FileStamp {
+  NodeId Id;
+  std::int64_t Size = 0;
+  std::int64_t Modified = 0;  // nanoseconds since the epoch
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const struct stat& st);
 
 // The one way the program opens a file to read: read-only, without blocking (a FIFO or device
 // in the file's place cannot hang it) and only when it is a regular file (else EINVAL).
 // `name` is inside the folder `dirFd`, or a path with AT_FDCWD. On failure the descriptor is
-// invalid and `error` holds the reason. `id`, when given, receives the opened file's identity.
-Descriptor OpenForReading(int dirFd, const std::string& name, int& error, NodeId* id = nullptr);
+// invalid and `error` holds the reason. `stamp`, when given, receives the opened file's.
+Descriptor OpenForReading(int dirFd, const std::string& name, int& error,
+                          FileStamp* stamp = nullptr);
 
 // Up to `count` bytes at `offset`, fewer only at the end of the file; -1 with errno when a
 // read fails.
@@ -59,12 +73,12 @@ class InFile : public ByteSource {
   // closes silently.
   void Close();
   // The file as it was opened (from its descriptor, so no other file can stand in for it).
-  NodeId Id() const { return id_; }
+  const FileStamp& Stamp() const { return stamp_; }
 
  private:
-  InFile(int fd, NodeId id);
+  InFile(int fd, const FileStamp& stamp);
   Descriptor fd_;
-  NodeId id_;
+  FileStamp stamp_;
   std::int64_t position_ = 0;  // reads go through pread, so a seek costs no system call
 };
 

@@ -200,6 +200,10 @@ RunRequest TMainForm::Request() const {
   return request;
 }
 
+bool TMainForm::OpenFolder(const QByteArray& folder) {
+  return activity_.Idle() && ui_->DirectoryListBox->SetDiskDirectory(folder);
+}
+
 void TMainForm::ShowFieldText(const QString& text) {
   ui_->FieldPanel->setText(text);
   QCoreApplication::processEvents();

@@ -40,6 +40,12 @@ class TMainForm : public QWidget {
   ~TMainForm() override;
 
   const NamingOptions& Options() const { return options_; }
+  // The folder (disk bytes) the first show opens instead of the stored one, as a file
+  // manager's "Open with" asks; empty: the stored one.
+  void SetStartFolder(const QByteArray& folder) { startFolder_ = folder; }
+  // Makes `folder` (disk bytes) the chosen folder, as a folder dropped on the window does;
+  // false, changing nothing, when it is no folder or a scan or a run goes.
+  bool OpenFolder(const QByteArray& folder);
   const store::AppFiles& Files() const { return files_; }
   // The text of `id` in the current language, for the screen.
   QString Caption(TextId id) const;
@@ -140,6 +146,7 @@ class TMainForm : public QWidget {
   std::atomic<bool> stopRun_{false};
   bool canUndo_ = false;
   QPointer<QWidget> focusBeforeWork_;
+  QByteArray startFolder_;
   QRect designPlace_;  // where and how large the window opens without a stored place
   QThread workThread_;
   std::unique_ptr<RunWorker> worker_;  // lives on workThread_

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <sstream>
@@ -82,7 +84,8 @@ void ApplyTagIndex(StoredWindow w, const Lines&, const std::string& line) {
 }
 
 // Place and size, then the splitters: "x y width height page log tree files". A line that
-// does not hold eight fitting numbers, or a place off every screen, changes nothing.
+// does not hold eight fitting numbers, or a place off every screen, changes nothing. Each
+// number is held within the largest widget size, so that no edge of the place overflows.
 void ApplyWindow(StoredWindow w, const Lines&, const std::string& line) {
   const QList<QByteArray> fields = QByteArray::fromStdString(line).split(' ');
   if (fields.size() != 8)
@@ -92,7 +95,7 @@ void ApplyWindow(StoredWindow w, const Lines&, const std::string& line) {
     const auto value = store::StrToInt(fields[static_cast<qsizetype>(i)].toStdString());
     if (!value || (i >= 2 && *value <= 30))  // no pane at 30 pixels or less, as the splitters
       return;
-    v[i] = *value;
+    v[i] = std::clamp(*value, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
   const QRect place(v[0], v[1], v[2], v[3]);
   bool onScreen = false;

@@ -42,6 +42,8 @@ void TMainForm::FormShow() {
     ApplyStoredLines({*ui_, *this, options_, designPlace_}, *lines);
   else if (!readFailure)
     FirstStart(*ui_, options_);
+  if (!startFolder_.isEmpty())
+    ui_->DirectoryListBox->SetDiskDirectory(startFolder_);
 
   if (options_.Language == 1)
     LangPanelClick(false);

@@ -251,18 +251,30 @@ TEST(ProcessFolder, TakesMp3ExtensionsInAnyCaseAndSkipsFolders) {
 }
 
 TEST(ProcessFolder, NumberingSortsTheNamesElseKeepsTheFileSystemOrder) {
-  for (bool numbering : {true, false}) {
-    SCOPED_TRACE(numbering ? "numbered" : "file system order");
+  // With a pattern, its %n numbers the files and "numbered" rests.
+  const struct {
+    const char* label;
+    bool numbering;
+    std::string pattern;
+    std::string numbered;  // before the title, when the files are numbered
+  } rows[] = {{"numbered", true, "", " - "},
+              {"file system order", false, "", ""},
+              {"pattern with %n", false, "%n. %t", ". "},
+              {"pattern without %n", true, "%t", ""}};
+  for (const auto& row : rows) {
+    const bool numbering = !row.numbered.empty();
+    SCOPED_TRACE(row.label);
     TempDir t;
     for (const char* name : {"d.mp3", "C.mp3", "b.mp3"})
       WriteFile(t.Path() / name, V1File(std::string("T") + name[0]));
     NamingOptions o = PlainOptions();
-    o.Numbering = numbering;
+    o.Numbering = row.numbering;
+    o.Pattern = row.pattern;
     Lines expected{Started(t)};
     if (numbering) {
-      expected.push_back("File is renamed [b.mp3]->[01 - Tb.mp3]");
-      expected.push_back("File is renamed [C.mp3]->[02 - TC.mp3]");
-      expected.push_back("File is renamed [d.mp3]->[03 - Td.mp3]");
+      expected.push_back("File is renamed [b.mp3]->[01" + row.numbered + "Tb.mp3]");
+      expected.push_back("File is renamed [C.mp3]->[02" + row.numbered + "TC.mp3]");
+      expected.push_back("File is renamed [d.mp3]->[03" + row.numbered + "Td.mp3]");
     } else {
       for (const auto& e : fs::directory_iterator(t.Path())) {
         const std::string name = e.path().filename().string();

@@ -107,6 +107,30 @@ TEST(JournaledRun, UndoNeverReplacesAndReportsWhatItLeaves) {
   EXPECT_EQ(Names(f.music.Path()), (std::set<std::string>{"b.mp3", "c.mp3"}));
 }
 
+// A failure raised inside an undo (here by its log) still ends the undo in the journal, with
+// the renames it made, and lets the run be undone further.
+TEST(JournaledRun, AnUndoEndedByAFailureIsRecordedAsEnded) {
+  Fixture f;
+  for (const char* n : {"a", "b", "c"})
+    WriteFile(f.music.Path() / (std::string(n) + ".mp3"), V1File(std::string("T") + n));
+  store::Journal journal = store::Journal::Open(f.JournalPath());
+  Lines lines;
+  RunMusic(f, journal, lines);
+  int undone = 0;
+  const LogSink failing = [&undone](const std::string& line) {
+    if (line.starts_with("Rename is undone") && ++undone == 2)
+      throw std::runtime_error("log full");
+  };
+  EXPECT_THROW(UndoLastRun(journal, 1, failing), std::runtime_error);
+  const store::JournalRun undo = store::Journal::Open(f.JournalPath()).Runs().back();
+  EXPECT_EQ(undo.Kind, store::RunKind::Undo);
+  EXPECT_EQ(undo.End, store::RunEnd::Failed);
+  EXPECT_EQ(undo.Attempted, 2u);
+  EXPECT_TRUE(undo.Failed.empty());
+  EXPECT_EQ(UndoLastRun(journal, 1, Collect(lines))->Undone, 1u);
+  EXPECT_EQ(Names(f.music.Path()), (std::set<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
+}
+
 // Undo walks back through the runs; an undo is a run of its own that can be undone.
 TEST(JournaledRun, UndoWalksBackAndAnUndoCanBeUndone) {
   Fixture f;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -238,6 +240,76 @@ TEST(PlanRun, LeftoversArePutBackByTheRunNotByThePlan) {
     EXPECT_EQ(lines[1], "File is given its name back [" + left + "]->[a.mp3]");
     EXPECT_EQ(Names(t.Path()), (std::set<std::string>{"A.mp3", "B.mp3", blocked}));
     EXPECT_EQ(ReadFile(t.Path() / "A.mp3"), V1File("A"));
+  }
+}
+
+// Between plan and run, what lies under a planned name may change: only the very file the plan
+// read is renamed, and nothing else is touched.
+TEST(PlanRun, TheRunRenamesOnlyTheFileThePlanRead) {
+  const auto file = [](const fs::path& sub) {  // as a tagger saves: new file, renamed over
+    WriteFile(sub / "new", V1File("Other"));
+    fs::rename(sub / "new", sub / "a.mp3");
+  };
+  const auto rewritten = [](const fs::path& sub) {
+    std::ofstream(sub / "a.mp3", std::ios::binary | std::ios::app) << "more";
+  };
+  const auto folder = [](const fs::path& sub) {
+    fs::remove(sub / "a.mp3");
+    fs::create_directory(sub / "a.mp3");
+  };
+  const auto linkToIt = [](const fs::path& sub) {
+    fs::rename(sub / "a.mp3", sub / "kept.mp3");
+    fs::create_symlink("kept.mp3", sub / "a.mp3");
+  };
+  const auto linkToFolder = [](const fs::path& sub) {
+    fs::remove(sub / "a.mp3");
+    fs::create_directory(sub / "d");
+    fs::create_directory_symlink("d", sub / "a.mp3");
+  };
+  const auto folderLink = [](const fs::path& sub) {  // the same name in another folder
+    fs::create_directory(sub.parent_path() / "copy");
+    fs::copy_file(sub / "a.mp3", sub.parent_path() / "copy" / "a.mp3");
+    fs::rename(sub, sub.parent_path() / "old");
+    fs::create_directory_symlink("copy", sub);
+  };
+  const auto awayAndBack = [](const fs::path& sub) {
+    fs::rename(sub / "a.mp3", sub.parent_path() / "a.mp3");
+    fs::rename(sub.parent_path() / "a.mp3", sub / "a.mp3");
+  };
+  const struct {
+    const char* change;
+    std::function<void(const fs::path&)> make;
+    bool renamed;
+  } rows[] = {
+      {"another file", file, false},
+      {"rewritten in place", rewritten, false},
+      {"an empty folder", folder, false},
+      {"a link to the file", linkToIt, false},
+      {"a link to a folder", linkToFolder, false},
+      {"the folder, a link", folderLink, false},
+      {"moved away and back", awayAndBack, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.change);
+    TempDir t;
+    const fs::path sub = t.Path() / "sub";
+    fs::create_directory(sub);
+    WriteFile(sub / "a.mp3", V1File("A"));
+    const RunPlan plan = PlanRun(t.Folder(), true, nullptr, PlainOptions());
+    ASSERT_EQ(plan.Count(O::Renamed), 1u);
+    r.make(sub);
+    const std::set<std::string> before = Names(sub);
+    std::vector<std::string> lines;
+    const RunSummary summary =
+        ExecuteRun(plan, 1, [&](const std::string& l) { lines.push_back(l); });
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2],
+              r.renamed ? "File is renamed [a.mp3]->[A.mp3]" : "Cannot rename [a.mp3]>[A.mp3]");
+    EXPECT_EQ(summary.Failed, r.renamed ? 0u : 1u);
+    if (r.renamed)
+      EXPECT_EQ(Names(sub), std::set<std::string>{"A.mp3"});
+    else
+      EXPECT_EQ(Names(sub), before);
   }
 }
 

@@ -120,7 +120,10 @@ void KeptStateTest::unusableWindowLineKeepsTheDesign() {
   for (const QByteArray& line :
        {QByteArray("10 10 800 600 300 100 200"), QByteArray("10 10 800 600 300 100 200 x"),
         QByteArray("10 10 800 20 300 100 200 500"),
-        QByteArray("-9000 -9000 800 600 300 100 200 500")}) {
+        QByteArray("-9000 -9000 800 600 300 100 200 500"),
+        // Edges past the largest int: a place far off every screen, whatever it wraps to.
+        QByteArray("2147483000 10 2000 600 300 100 200 500"),
+        QByteArray("10 2147483000 800 2000 300 100 200 500")}) {
     QTemporaryDir side;
     TMainForm form(side.path());
     WriteBytes(SideFile(form, ".ini"),
