@@ -125,7 +125,7 @@ struct Wanted {
 }  // namespace
 
 TagInfo ReadLaterFrames(platform::ByteSource& file, const TagHeader& header, Bytes window,
-                        bool wantTrack) {
+                        bool wantTrack, bool wantPatternFields) {
   const bool v2 = header.Version == 2;
   const bool v3 = header.Version == 3;
   if (v2 && (header.Flags & kCompressedTag))
@@ -147,6 +147,14 @@ TagInfo ReadLaterFrames(platform::ByteSource& file, const TagHeader& header, Byt
                                 {v2 ? "TP1" : "TPE1", &info.Artist}};
   if (wantTrack)
     wanted.push_back({v2 ? "TRK" : "TRCK", &info.Track});
+  if (wantPatternFields && v2) {
+    wanted.insert(wanted.end(), {{"TAL", &info.Album}, {"TYE", &info.Year}, {"TPA", &info.Disc}});
+  } else if (wantPatternFields) {
+    // The year of either version, whichever comes first: taggers write both kinds.
+    wanted.insert(
+        wanted.end(),
+        {{"TALB", &info.Album}, {"TYER", &info.Year}, {"TDRC", &info.Year}, {"TPOS", &info.Disc}});
+  }
   const std::uint64_t idSize = v2 ? 3 : 4;
   const std::uint64_t headerSize = v2 ? 6 : 10;
   std::uint64_t position = 0;
@@ -170,8 +178,9 @@ TagInfo ReadLaterFrames(platform::ByteSource& file, const TagHeader& header, Byt
         body = Version3Body(std::move(body), h[9]);
       else if (!v2)
         body = Version4Body(std::move(body), h[9], tagUnsync);
-      *w->Text = FirstValue(body);
-      wanted.erase(w);
+      std::string* text = w->Text;
+      *text = FirstValue(body);
+      std::erase_if(wanted, [text](const Wanted& other) { return other.Text == text; });
       break;
     }
     position += headerSize + size;

@@ -105,6 +105,10 @@ class Executor {
  private:
   const std::string& Text(TextId id) const { return corvane::Text(language_, id); }
   void Log(std::string line) const { SendLogLine(log_, std::move(line)); }
+  template <class Screen>
+  void Log(std::string line, Screen&& screen) const {
+    SendLogLine(log_, std::move(line), std::forward<Screen>(screen));
+  }
 
   void End(store::RunEnd how) {
     ended_ = true;
@@ -140,7 +144,9 @@ class Executor {
     const PlannedFolder& folder = plan_.Folders[i];
     const Descriptor fd = OpenFolder(folder, parent, parentFd);
     platform::DeviceRenames& renames = renames_.Of(folder.Id.Device);
-    Log(corvane::Text(language_, TxtFolderStarted) + " [" + folder.Text + "]");
+    const std::string& started = corvane::Text(language_, TxtFolderStarted);
+    Log(started + " [" + folder.Text + "]",
+        [&] { return ScreenOfText(started) + " [" + ScreenOfName(folder.Path) + "]"; });
     if (fd.Get() >= 0)
       PutBack(fd.Get(), folder);
     for (std::size_t j = i + 1; j < folder.SubtreeEnd && !summary_.Stopped;
@@ -165,25 +171,36 @@ class Executor {
       const std::string own = platform::PutBackLeftover(dirFd, temp);
       if (own != temp)
         Log(Text(TxtPutBack) + " [" + platform::Utf8ToCp1251(temp) + "]->[" +
-            platform::Utf8ToCp1251(own) + "]");
+                platform::Utf8ToCp1251(own) + "]",
+            [&] {
+              return ScreenOfText(Text(TxtPutBack)) + " [" + ScreenOfName(temp) + "]->[" +
+                     ScreenOfName(own) + "]";
+            });
     }
   }
 
   void RunFile(int dirFd, const PlannedFolder& folder, const PlannedFile& file,
                platform::DeviceRenames& renames) {
     const std::string name(file.Text());
+    const auto disk = [&file] { return ScreenOfName(file.DiskName()); };
     switch (file.Outcome()) {
       case PlannedOutcome::CannotOpen:
-        Log(Text(TxtCannotOpen) + " [" + name + "]");
+        Log(Text(TxtCannotOpen) + " [" + name + "]",
+            [&] { return ScreenOfText(Text(TxtCannotOpen)) + " [" + disk() + "]"; });
         return;
       case PlannedOutcome::NoTag:
-        Log("[" + name + "] " + Text(TxtNoTag));
+        Log("[" + name + "] " + Text(TxtNoTag),
+            [&] { return "[" + disk() + "] " + ScreenOfText(Text(TxtNoTag)); });
         return;
       case PlannedOutcome::NothingToName:
       case PlannedOutcome::ReadFailure:
         return;
       case PlannedOutcome::TooLong:
-        Log(Text(TxtTooLong) + " [" + name + "]>[" + LogText(file.Title()) + "]");
+        Log(Text(TxtTooLong) + " [" + name + "]>[" + LogText(file.Title()) + "]", [&] {
+          const std::string_view title = file.Title();
+          return ScreenOfText(Text(TxtTooLong)) + " [" + disk() + "]>[" +
+                 ScreenOfName(title.substr(0, title.find('\0'))) + "]";
+        });
         return;
       default:
         break;
@@ -203,13 +220,21 @@ class Executor {
     }
     summary_.Renamed += renamed && pair;
     summary_.Failed += !renamed;
-    std::string line = Text(renamed ? TxtRenamed : TxtRenameFailed) + " [" + name +
-                       (renamed ? "]->[" : "]>[") + std::string(file.NewName()) + "]";
-    if (!result.LeftAs.empty()) {
+    const std::string& what = Text(renamed ? TxtRenamed : TxtRenameFailed);
+    const char* arrow = renamed ? "]->[" : "]>[";
+    std::string line = what + " [" + name + arrow + std::string(file.NewName()) + "]";
+    const auto screen = [&] {
+      std::string shown =
+          ScreenOfText(what) + " [" + disk() + arrow + ScreenOfName(file.NewDiskName()) + "]";
+      if (!result.LeftAs.empty())
+        shown += " " + ScreenOfText(Text(TxtLeftAs)) + " [" + ScreenOfName(result.LeftAs) + "]";
+      return shown;
+    };
+    if (!result.LeftAs.empty())
       line += " " + Text(TxtLeftAs) + " [" + LogText(result.LeftAs) + "]";
+    Log(std::move(line), screen);
+    if (!result.LeftAs.empty())
       leftOver_.push_back({&folder, std::string(file.DiskName()), std::move(result.LeftAs)});
-    }
-    Log(std::move(line));
   }
 
   const RunPlan& plan_;

@@ -279,8 +279,9 @@ UndoSummary UndoReadRun(Journal& journal, std::uint64_t id, int language, const 
     if (summary.Stopped)
       break;
     const platform::Descriptor fd = OpenFolderPath(folder.Path);
-    SendLogLine(log,
-                Text(language, TxtUndoFolder) + " [" + platform::Utf8ToCp1251(folder.Path) + "]");
+    const std::string& started = Text(language, TxtUndoFolder);
+    SendLogLine(log, started + " [" + platform::Utf8ToCp1251(folder.Path) + "]",
+                [&] { return ScreenOfText(started) + " [" + ScreenOfName(folder.Path) + "]"; });
     for (const store::JournalPair& pair : folder.Pairs) {
       if (control.Stop && control.Stop->load()) {
         summary.Stopped = true;
@@ -291,9 +292,15 @@ UndoSummary UndoReadRun(Journal& journal, std::uint64_t id, int language, const 
         failed.push_back(index);
       ++(back ? summary.Undone : summary.Failed);
       ++index;  // counted before the line, so a throwing sink leaves no rename unrecorded
-      SendLogLine(log, Text(language, back ? TxtUndone : TxtCannotUndo) + " [" +
-                           platform::Utf8ToCp1251(pair.Old) + (back ? "]->[" : "]>[") +
-                           platform::Utf8ToCp1251(pair.New) + "]");
+      const std::string& what = Text(language, back ? TxtUndone : TxtCannotUndo);
+      const char* arrow = back ? "]->[" : "]>[";
+      SendLogLine(log,
+                  what + " [" + platform::Utf8ToCp1251(pair.Old) + arrow +
+                      platform::Utf8ToCp1251(pair.New) + "]",
+                  [&] {
+                    return ScreenOfText(what) + " [" + ScreenOfName(pair.Old) + arrow +
+                           ScreenOfName(pair.New) + "]";
+                  });
       if (control.Progress)
         control.Progress(index, total);
     }

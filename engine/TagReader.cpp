@@ -61,6 +61,10 @@ TagResult ReadId3v1(platform::ByteSource& file, const NamingOptions& options) {
   // ID3v1.1: a zero byte before the last comment byte makes that byte the track number.
   if (options.TrackFromTags && body[122] == 0 && body[123] != 0)
     result.Info.Track = std::to_string(body[123]);
+  if (!options.Pattern.empty()) {
+    result.Info.Album = Id3v1Field(Slice(view, 60, 30));
+    result.Info.Year = Id3v1Field(Slice(view, 90, 4));
+  }
   return result;
 }
 
@@ -77,10 +81,11 @@ TagResult ReadId3v2(platform::ByteSource& file, const NamingOptions& options) {
   file.Read(head.data(), head.size());
   const Bytes window = Bytes(head).subspan(kId3v2HeaderSize - 4);
   TagResult result{.Found = true, .Info = {}};
+  const bool patternFields = !options.Pattern.empty();
   if (options.ReadId3v24And22) {
     const TagHeader header{
         .Version = marker[3], .Flags = head[1], .Size = SyncSafe(Slice(head, 2, 4))};
-    result.Info = ReadLaterFrames(file, header, window, options.TrackFromTags);
+    result.Info = ReadLaterFrames(file, header, window, options.TrackFromTags, patternFields);
     if (!later) {
       // What the window finds stays found: a version 3 tag whose size is wrong, or whose
       // padding comes before a frame, named a file without the whole walk too.
@@ -92,6 +97,12 @@ TagResult ReadId3v2(platform::ByteSource& file, const NamingOptions& options) {
       fill(result.Info.Artist, "TPE1");
       if (options.TrackFromTags)
         fill(result.Info.Track, "TRCK");
+      if (patternFields) {
+        fill(result.Info.Album, "TALB");
+        fill(result.Info.Year, "TYER");
+        fill(result.Info.Year, "TDRC");
+        fill(result.Info.Disc, "TPOS");
+      }
     }
     return result;
   }
@@ -99,6 +110,14 @@ TagResult ReadId3v2(platform::ByteSource& file, const NamingOptions& options) {
   result.Info.Artist = FindFrameText("TPE1", window);
   if (options.TrackFromTags)
     result.Info.Track = FindFrameText("TRCK", window);
+  if (patternFields) {
+    result.Info.Album = FindFrameText("TALB", window);
+    // Version 3 has TYER; taggers that write version 4's TDRC into it are read too.
+    result.Info.Year = FindFrameText("TYER", window);
+    if (result.Info.Year.empty())
+      result.Info.Year = FindFrameText("TDRC", window);
+    result.Info.Disc = FindFrameText("TPOS", window);
+  }
   return result;
 }
 

@@ -28,9 +28,10 @@ enum SettingsLine : int {
   kId3v24Line,         // Id3v24CheckBox: "1" checked; absent or anything else unchecked
   kFolderBytesLine,    // the folder's exact disk bytes, percent-encoded
   kWindowLine,         // the window's place and size and its splitters
+  kPreviewLine = 17,   // the preview's size and column widths
 };
 inline constexpr int kSettingsLines = 12;
-inline constexpr int kAllSettingsLines = 14;
+inline constexpr int kAllSettingsLines = 18;
 
 // A line keeps its first 4 KB (the rest of it is skipped), and the file is read up to 1 MB:
 // a huge or endless file can neither exhaust memory nor stall the start.

@@ -1,5 +1,7 @@
 // The activity log: the lines of ProtoListBox. Each item keeps the line's Windows-1251 bytes
-// beside its screen text, so the log file gets back exactly what the run wrote.
+// beside its screen text, so the log file gets back exactly what the run wrote; a line made
+// since the window opened shows its names as on disk, one loaded from the log file as stored.
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 #include "ui/MainFrm.h"
@@ -23,13 +25,22 @@ void TMainForm::LogLine(const std::string& line) {
   ui_->ProtoListBox->addItem(LineItem(line));
 }
 
+// The list follows its newest line unless the user has scrolled away from the end.
 void TMainForm::AppendLogLines(const LogBatch& lines) {
   QListWidget* list = ui_->ProtoListBox;
+  const QScrollBar* bar = list->verticalScrollBar();
+  const bool atEnd = bar->value() >= bar->maximum();
   const int first = list->count();
   QStringList texts;
   texts.reserve(static_cast<qsizetype>(lines.Size()));
-  for (std::size_t i = 0; i < lines.Size(); ++i)
-    texts.append(ScreenText(lines.Line(i)));
+  for (std::size_t i = 0; i < lines.Size(); ++i) {
+    if (lines.HasScreen(i)) {
+      const std::string_view screen = lines.Screen(i);
+      texts.append(QString::fromUtf8(screen.data(), static_cast<qsizetype>(screen.size())));
+    } else {
+      texts.append(ScreenText(lines.Line(i)));
+    }
+  }
   list->addItems(texts);
   // The bytes are no text the list shows, so no view needs to hear of them.
   const QSignalBlocker quiet(list->model());
@@ -38,10 +49,8 @@ void TMainForm::AppendLogLines(const LogBatch& lines) {
     list->item(first + static_cast<int>(i))
         ->setData(kLineRole, QByteArray(line.data(), static_cast<qsizetype>(line.size())));
   }
-}
-
-LogSink TMainForm::Log() {
-  return [this](const std::string& line) { LogLine(line); };
+  if (atEnd)
+    list->scrollToBottom();
 }
 
 std::vector<std::string> TMainForm::LogLines() const {

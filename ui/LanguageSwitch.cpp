@@ -1,6 +1,7 @@
 #include "ui/MainFrm.h"
 #include "ui/ScreenText.h"
 #include "ui/SetupPageFit.h"
+#include "ui/WindowTexts.h"
 #include "ui_MainFrm.h"
 
 namespace corvane {
@@ -13,6 +14,7 @@ void TMainForm::LangPanelClick(bool fromUser) {
   ui_->ProcessBitBtn->setText(Caption(TxtProcess));
   ui_->PreviewBitBtn->setText(Caption(TxtPreview));
   ui_->UndoBitBtn->setText(Caption(TxtUndo));
+  progressBar_->setAccessibleName(WindowCaption(options_.Language, WindowText::Progress));
   pages->setTabText(pages->indexOf(ui_->ProcessTabSheet), Caption(TxtProcessTab));
   pages->setTabText(pages->indexOf(ui_->AboutTabSheet), Caption(TxtAboutTab));
   pages->setTabText(pages->indexOf(ui_->SetupTabSheet), Caption(TxtSetupTab));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QString>
 #include <QThread>
 #include <QWidget>
@@ -17,6 +19,7 @@
 #include "store/AppFiles.h"
 #include "ui/Activity.h"
 #include "ui/FailureDisplay.h"
+#include "ui/PreviewDialog.h"
 #include "ui/RunWorker.h"
 
 namespace Ui {
@@ -53,8 +56,6 @@ class TMainForm : public QWidget {
   void LogLine(const std::string& line);
   // Appends many at once, as a run's batches come: the list takes them in one insertion.
   void AppendLogLines(const LogBatch& lines);
-  // A sink that appends to the activity log, for the folder run.
-  LogSink Log();
   // The whole activity log, oldest line first, in Windows-1251 (as LogLine took it).
   std::vector<std::string> LogLines() const;
   // Replaces the activity log by `lines`; an empty list clears it. Shows the newest line.
@@ -131,8 +132,11 @@ class TMainForm : public QWidget {
   void StartWorker();
   void StopWorker() noexcept;
   RunRequest Request() const;
-  void BeginWork();
+  void SetUpProgress();
+  void BeginWork(bool readsTags);
+  void ShowReading(qulonglong filesRead);
   void WorkProgress(qulonglong done, qulonglong planned);
+  void ShowSummary(const WorkEnd& end);
   void WorkEnded(const WorkEnd& end);
   void ShowPreview(const SharedPlan& plan);
   void AddListItem(const std::string& diskName) noexcept;
@@ -148,8 +152,11 @@ class TMainForm : public QWidget {
   QPointer<QWidget> focusBeforeWork_;
   QByteArray startFolder_;
   QRect designPlace_;  // where and how large the window opens without a stored place
+  PreviewLayout previewLayout_;
   QThread workThread_;
   std::unique_ptr<RunWorker> worker_;  // lives on workThread_
+  QLabel* progressLabel_ = nullptr;    // in the status bar: what the work has done so far
+  QProgressBar* progressBar_ = nullptr;
   store::AppFiles files_;
   WindowLifecycle* lifecycle_ = nullptr;  // owned by this window
 };

@@ -1,5 +1,7 @@
 #include "ui/PreviewDialog.h"
 
+#include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -7,63 +9,155 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <iterator>
+#include <sstream>
 
+#include "store/SettingsFile.h"
 #include "ui/PlanTableModel.h"
 #include "ui/ScreenText.h"
+#include "ui/WindowTexts.h"
 
 namespace corvane {
+namespace {
 
-PreviewDialog::PreviewDialog(const SharedPlan& plan, int language, QWidget* parent)
-    : QDialog(parent) {
+constexpr QSize kDesignSize(840, 480);
+// Folder, old name and outcome; the new name takes the room that is left.
+constexpr int kSizedColumns[] = {PlanTableModel::FolderColumn, PlanTableModel::OldNameColumn,
+                                 PlanTableModel::OutcomeColumn};
+const QList<int> kDesignWidths = {180, 200, 160};
+
+// Sorts by the model's sort role and, with the filter on, shows only the problem rows.
+class PlanFilter : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+  void SetOnlyProblems(bool only) {
+    only_ = only;
+    invalidateRowsFilter();
+  }
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    return !only_ ||
+           sourceModel()->index(row, 0, parent).data(PlanTableModel::kProblemRole).toBool();
+  }
+
+ private:
+  bool only_ = false;
+};
+
+bool Fits(int value, int least, int most) {
+  return value >= least && value <= most;
+}
+
+}  // namespace
+
+PreviewLayout PreviewLayout::FromLine(const std::string& line) {
+  const QList<QByteArray> fields = QByteArray::fromStdString(line).split(' ');
+  if (fields.size() != static_cast<qsizetype>(2 + std::size(kSizedColumns)))
+    return {};
+  QList<int> v;
+  for (const QByteArray& field : fields) {
+    const auto value = store::StrToInt(field.toStdString());
+    if (!value)
+      return {};
+    v.push_back(*value);
+  }
+  PreviewLayout layout{QSize(v[0], v[1]), v.mid(2)};
+  if (!Fits(v[0], 200, 20000) || !Fits(v[1], 120, 20000))
+    return {};
+  for (const int width : layout.Widths) {
+    if (!Fits(width, 20, 20000))
+      return {};
+  }
+  return layout;
+}
+
+std::string PreviewLayout::Line() const {
+  if (Size.isEmpty() || (Size == kDesignSize && Widths == kDesignWidths))
+    return "";
+  std::ostringstream out;
+  out << Size.width() << ' ' << Size.height();
+  for (const int width : Widths)
+    out << ' ' << width;
+  return out.str();
+}
+
+PreviewDialog::PreviewDialog(const SharedPlan& plan, int language, PreviewLayout& layout,
+                             QWidget* parent)
+    : QDialog(parent), layout_(layout) {
   setObjectName(QStringLiteral("PreviewDialog"));
   setWindowTitle(ScreenText(language, TxtPreviewTitle));
   setWindowModality(Qt::WindowModal);
 
-  const std::size_t renamed = plan->Count(PlannedOutcome::Renamed);
-  auto* counts = new QLabel(ScreenText(language, TxtPreviewCounts)
-                                .arg(plan->FileCount)
-                                .arg(renamed)
-                                .arg(plan->FileCount - renamed),
-                            this);
+  model_ = new PlanTableModel(plan, language, this);
+  model_->SetPalette(palette());
+  auto* counts = new QLabel(model_->CountsText(), this);
   counts->setObjectName(QStringLiteral("PreviewCountsLabel"));
+  connect(model_, &PlanTableModel::choiceChanged, counts,
+          [this, counts] { counts->setText(model_->CountsText()); });
 
-  auto* model = new PlanTableModel(plan, language, this);
-  auto* sorted = new QSortFilterProxyModel(this);
-  sorted->setSourceModel(model);
-  sorted->setSortRole(PlanTableModel::kSortRole);
-  auto* table = new QTableView(this);
-  table->setObjectName(QStringLiteral("PreviewTableView"));
-  table->setModel(sorted);
-  table->setSortingEnabled(true);
-  table->sortByColumn(-1, Qt::AscendingOrder);  // the run's order until a header is clicked
-  table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table->setWordWrap(false);
-  table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
-  table->horizontalHeader()->setStretchLastSection(true);
-  table->setColumnWidth(PlanTableModel::FolderColumn, 180);
-  table->setColumnWidth(PlanTableModel::OldNameColumn, 200);
-  table->setColumnWidth(PlanTableModel::NewNameColumn, 240);
+  auto* filtered = new PlanFilter(this);
+  filtered->setSourceModel(model_);
+  filtered->setSortRole(PlanTableModel::kSortRole);
+  table_ = new QTableView(this);
+  table_->setObjectName(QStringLiteral("PreviewTableView"));
+  table_->setModel(filtered);
+  table_->setSortingEnabled(true);
+  table_->sortByColumn(-1, Qt::AscendingOrder);  // the run's order until a header is clicked
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setWordWrap(false);
+  table_->setTextElideMode(Qt::ElideMiddle);  // a long path's both ends tell it apart
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+  QHeaderView* header = table_->horizontalHeader();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(PlanTableModel::NewNameColumn, QHeaderView::Stretch);
+
+  auto* onlyProblems = new QCheckBox(WindowCaption(language, WindowText::OnlyProblems), this);
+  onlyProblems->setObjectName(QStringLiteral("PreviewProblemsCheckBox"));
+  connect(onlyProblems, &QCheckBox::toggled, filtered,
+          [filtered](bool only) { filtered->SetOnlyProblems(only); });
 
   auto* process = new QPushButton(ScreenText(language, TxtProcess), this);
   process->setObjectName(QStringLiteral("PreviewProcessBtn"));
   auto* close = new QPushButton(ScreenText(language, TxtClose), this);
   close->setObjectName(QStringLiteral("PreviewCloseBtn"));
   connect(process, &QPushButton::clicked, this, [this] {
+    const SharedPlan chosen = model_->ChosenPlan();
     accept();
-    emit processRequested();
+    emit processRequested(chosen);
   });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(onlyProblems);
   buttons->addWidget(counts, 1);
   buttons->addWidget(process);
   buttons->addWidget(close);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(table, 1);
-  layout->addLayout(buttons);
-  resize(840, 480);
+  auto* box = new QVBoxLayout(this);
+  box->addWidget(table_, 1);
+  box->addLayout(buttons);
+
+  const bool kept = !layout_.Size.isEmpty() && layout_.Widths.size() == kDesignWidths.size();
+  const QList<int>& widths = kept ? layout_.Widths : kDesignWidths;
+  for (std::size_t i = 0; i < std::size(kSizedColumns); ++i)
+    table_->setColumnWidth(kSizedColumns[i], widths[static_cast<qsizetype>(i)]);
+  resize(kept ? layout_.Size : kDesignSize);
+}
+
+void PreviewDialog::done(int result) {
+  PreviewLayout now{size(), {}};
+  for (const int column : kSizedColumns)
+    now.Widths.push_back(table_->columnWidth(column));
+  layout_ = now;
+  QDialog::done(result);
+}
+
+void PreviewDialog::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange)
+    model_->SetPalette(palette());
+  QDialog::changeEvent(event);
 }
 
 }  // namespace corvane

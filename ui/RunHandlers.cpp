@@ -2,19 +2,24 @@
 // end come back as queued signals, and the window reflects the one activity state meanwhile.
 #include <QApplication>
 #include <QStatusBar>
+#include <limits>
 
 #include "ui/MainFrm.h"
 #include "ui/PreviewDialog.h"
 #include "ui/ScreenText.h"
+#include "ui/WindowTexts.h"
 #include "ui_MainFrm.h"
 
 namespace corvane {
 
 void TMainForm::StartWorker() {
+  SetUpProgress();
   worker_ = std::make_unique<RunWorker>(files_.JournalPath, &stopRun_);
   worker_->moveToThread(&workThread_);
   connect(worker_.get(), &RunWorker::lines, this,
           [this](const LogBatch& batch) { Guard([&] { AppendLogLines(batch); }); });
+  connect(worker_.get(), &RunWorker::reading, this,
+          [this](qulonglong filesRead) { Guard([&] { ShowReading(filesRead); }); });
   connect(worker_.get(), &RunWorker::progress, this, [this](qulonglong done, qulonglong planned) {
     Guard([&] { WorkProgress(done, planned); });
   });
@@ -32,14 +37,45 @@ void TMainForm::StopWorker() noexcept {
   workThread_.wait();
 }
 
+// The work's progress stays at the status bar's right; its left keeps the last summary.
+void TMainForm::SetUpProgress() {
+  progressLabel_ = new QLabel(ui_->StatusBar);
+  progressLabel_->setObjectName(QStringLiteral("ProgressLabel"));
+  progressBar_ = new QProgressBar(ui_->StatusBar);
+  progressBar_->setObjectName(QStringLiteral("ProgressBar"));
+  progressBar_->setTextVisible(false);
+  progressBar_->setFixedWidth(160);
+  progressBar_->setMaximumHeight(ui_->StatusBar->maximumHeight() - 4);
+  progressBar_->setAccessibleName(WindowCaption(options_.Language, WindowText::Progress));
+  ui_->StatusBar->addPermanentWidget(progressLabel_);
+  ui_->StatusBar->addPermanentWidget(progressBar_);
+  progressLabel_->hide();
+  progressBar_->hide();
+}
+
 // Nothing else starts until the work ends: the folder tree, the mode boxes and the three
 // buttons rest, and Abort shows. The control that has the focus gets it back at the end, so
 // the keyboard stays where the user left it rather than where resting controls sent it.
-void TMainForm::BeginWork() {
+void TMainForm::BeginWork(bool readsTags) {
   focusBeforeWork_ = QApplication::focusWidget();
   stopRun_ = false;
   ReflectActivity();
   ui_->AbortPanel->show();
+  ui_->StatusBar->clearMessage();
+  if (readsTags) {
+    ShowReading(0);
+  } else {
+    progressLabel_->clear();
+    progressBar_->setRange(0, 0);
+  }
+  progressLabel_->show();
+  progressBar_->show();
+}
+
+// Until the plan is made the number of files is not known: the bar is busy.
+void TMainForm::ShowReading(qulonglong filesRead) {
+  progressLabel_->setText(WindowCaption(options_.Language, WindowText::ReadingTags).arg(filesRead));
+  progressBar_->setRange(0, 0);
 }
 
 void TMainForm::ProcessBitBtnClick() {
@@ -47,7 +83,7 @@ void TMainForm::ProcessBitBtnClick() {
     return;
   AbortPanelClick();
   activity_.StartRun();
-  BeginWork();
+  BeginWork(true);
   QMetaObject::invokeMethod(
       worker_.get(), [worker = worker_.get(), request = Request()] { worker->Run(request); });
 }
@@ -55,7 +91,7 @@ void TMainForm::ProcessBitBtnClick() {
 void TMainForm::PreviewBitBtnClick() {
   if (!activity_.StartRun())
     return;
-  BeginWork();
+  BeginWork(true);
   QMetaObject::invokeMethod(
       worker_.get(), [worker = worker_.get(), request = Request()] { worker->Plan(request); });
 }
@@ -63,21 +99,21 @@ void TMainForm::PreviewBitBtnClick() {
 void TMainForm::UndoBitBtnClick() {
   if (!canUndo_ || !activity_.StartRun())
     return;
-  BeginWork();
+  BeginWork(false);
   QMetaObject::invokeMethod(worker_.get(), [worker = worker_.get(), language = options_.Language] {
     worker->Undo(language);
   });
 }
 
-// The preview's Process runs exactly the plan it shows.
-void TMainForm::ShowPreview(const SharedPlan& plan) {
-  auto* preview = new PreviewDialog(plan, options_.Language, this);
+// The preview's Process runs the plan it shows, without the files left out there.
+void TMainForm::ShowPreview(const SharedPlan& shown) {
+  auto* preview = new PreviewDialog(shown, options_.Language, previewLayout_, this);
   preview->setAttribute(Qt::WA_DeleteOnClose);
-  connect(preview, &PreviewDialog::processRequested, this, [this, plan] {
+  connect(preview, &PreviewDialog::processRequested, this, [this](const SharedPlan& plan) {
     Guard([&] {
       if (!activity_.StartRun())
         return;
-      BeginWork();
+      BeginWork(false);
       QMetaObject::invokeMethod(worker_.get(),
                                 [worker = worker_.get(), plan, language = options_.Language] {
                                   worker->Execute(plan, language);
@@ -88,7 +124,35 @@ void TMainForm::ShowPreview(const SharedPlan& plan) {
 }
 
 void TMainForm::WorkProgress(qulonglong done, qulonglong planned) {
-  ui_->StatusBar->showMessage(Caption(TxtProgress).arg(done).arg(planned));
+  progressLabel_->setText(Caption(TxtProgress).arg(done).arg(planned));
+  // A bar counts in int; a larger count is shown in proportion.
+  const qulonglong scale = planned / std::numeric_limits<int>::max() + 1;
+  progressBar_->setRange(0, static_cast<int>(planned / scale));
+  progressBar_->setValue(static_cast<int>(done / scale));
+}
+
+// What a run or an undo did stays in the status bar until the next piece of work; a failure
+// has its own box instead.
+void TMainForm::ShowSummary(const WorkEnd& end) {
+  const int language = options_.Language;
+  QString summary;
+  if (end.Failure || end.Work == WorkEnd::Kind::Start ||
+      (end.Work == WorkEnd::Kind::Plan && !end.Stopped) ||
+      (end.Work == WorkEnd::Kind::Undo && end.Done == 0 && !end.Stopped))
+    summary.clear();
+  else if (end.Stopped)  // by Abort, also while reading tags
+    summary = WindowCaption(language, WindowText::Stopped).arg(end.Done).arg(end.Planned);
+  else if (end.Work == WorkEnd::Kind::Run)
+    summary = WindowCaption(language, WindowText::RunSummary)
+                  .arg(end.Renamed)
+                  .arg(end.Planned)
+                  .arg(end.Planned - end.Renamed);
+  else
+    summary = WindowCaption(language, WindowText::UndoSummary).arg(end.Renamed).arg(end.Planned);
+  if (summary.isEmpty())
+    ui_->StatusBar->clearMessage();
+  else
+    ui_->StatusBar->showMessage(summary);
 }
 
 // After a run or an undo the list shows the names as they are now; after a failure it keeps
@@ -101,7 +165,9 @@ void TMainForm::WorkEnded(const WorkEnd& end) {
     emit workEnded();
     return;
   }
-  ui_->StatusBar->clearMessage();
+  progressLabel_->hide();
+  progressBar_->hide();
+  ShowSummary(end);
   if (!end.Failure && end.Work != WorkEnd::Kind::Plan)
     AllCheckBoxClick();
   EndRun();

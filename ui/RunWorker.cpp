@@ -22,11 +22,11 @@ class RunWorker::Batcher {
   explicit Batcher(RunWorker& worker) : worker_(worker), last_(Clock::now()) {}
   ~Batcher() { Flush(); }
   LogSink Sink() {
-    return [this](const std::string& line) {
-      batch_.Add(line);
+    return LogSink::WithScreen([this](const std::string& line, const std::string& screen) {
+      batch_.Add(line, screen);
       if (batch_.Size() >= kBatchLines || Clock::now() - last_ >= kBatchInterval)
         Flush();
-    };
+    });
   }
   void Flush() {
     last_ = Clock::now();
@@ -60,7 +60,7 @@ void RunWorker::Work(WorkEnd::Kind kind, F&& work) {
     try {
       if (!journal_)
         journal_ = store::Journal::Open(journalPath_);
-      work(batcher.Sink());
+      work(batcher.Sink(), end);
     } catch (const RunFailure& failure) {
       end.Failure = failure.what();
       end.FailurePath = failure.Path();
@@ -73,19 +73,33 @@ void RunWorker::Work(WorkEnd::Kind kind, F&& work) {
 }
 
 void RunWorker::Start(int language) {
-  Work(WorkEnd::Kind::Start, [&](const LogSink& log) { RecoverRuns(*journal_, language, log); });
+  Work(WorkEnd::Kind::Start,
+       [&](const LogSink& log, WorkEnd&) { RecoverRuns(*journal_, language, log); });
 }
 
-RunPlan RunWorker::PlanOf(const RunRequest& request) {
+// Planning says how many files it has read, as often as a run says how far it got.
+RunPlan RunWorker::PlanOf(const RunRequest& request, WorkEnd& end) {
   PlanControl control;
   control.Stop = stop_;
-  return PlanRun(request.Folder, request.Recursive,
-                 request.Selection ? &*request.Selection : nullptr, request.Options, control);
+  auto last = Clock::now() - kBatchInterval;
+  control.Progress = [this, &last](std::size_t filesRead) {
+    const auto now = Clock::now();
+    if (now - last < kBatchInterval)
+      return;
+    last = now;
+    emit reading(filesRead);
+  };
+  RunPlan plan =
+      PlanRun(request.Folder, request.Recursive, request.Selection ? &*request.Selection : nullptr,
+              request.Options, control);
+  end.Stopped = plan.Stopped;
+  end.Planned = plan.FileCount;
+  return plan;
 }
 
 void RunWorker::Plan(const RunRequest& request) {
-  Work(WorkEnd::Kind::Plan, [&](const LogSink&) {
-    auto plan = std::make_shared<const RunPlan>(PlanOf(request));
+  Work(WorkEnd::Kind::Plan, [&](const LogSink&, WorkEnd& end) {
+    auto plan = std::make_shared<const RunPlan>(PlanOf(request, end));
     if (!plan->Stopped)  // stopped: no preview of a part of the folder
       emit planned(plan);
   });
@@ -94,7 +108,9 @@ void RunWorker::Plan(const RunRequest& request) {
 RunControl RunWorker::Control() {
   RunControl control;
   control.Stop = stop_;
+  planned_ = 0;
   control.Progress = [this](std::size_t done, std::size_t planned) {
+    planned_ = planned;
     const auto now = Clock::now();
     if (done < planned && now - lastProgress_ < kBatchInterval)
       return;
@@ -104,27 +120,39 @@ RunControl RunWorker::Control() {
   return control;
 }
 
-void RunWorker::ExecutePlan(const RunPlan& plan, int language, const LogSink& log) {
+void RunWorker::ExecutePlan(const RunPlan& plan, int language, const LogSink& log, WorkEnd& end) {
   emit progress(0, plan.FileCount);
-  ExecuteRun(plan, language, log, &*journal_, Control());
+  end.Planned = plan.FileCount;
+  const RunSummary summary = ExecuteRun(plan, language, log, &*journal_, Control());
+  end.Done = summary.Done;
+  end.Renamed = summary.Renamed;
+  end.Stopped = summary.Stopped;
 }
 
 void RunWorker::Execute(const SharedPlan& plan, int language) {
-  Work(WorkEnd::Kind::Run, [&](const LogSink& log) { ExecutePlan(*plan, language, log); });
+  Work(WorkEnd::Kind::Run,
+       [&](const LogSink& log, WorkEnd& end) { ExecutePlan(*plan, language, log, end); });
 }
 
 void RunWorker::Run(const RunRequest& request) {
   RunPlan plan;  // a large plan is freed after the window has its end, not before
-  Work(WorkEnd::Kind::Run, [&](const LogSink& log) {
-    plan = PlanOf(request);
+  Work(WorkEnd::Kind::Run, [&](const LogSink& log, WorkEnd& end) {
+    plan = PlanOf(request, end);
     if (!plan.Stopped)
-      ExecutePlan(plan, request.Options.Language, log);
+      ExecutePlan(plan, request.Options.Language, log, end);
   });
 }
 
 void RunWorker::Undo(int language) {
-  Work(WorkEnd::Kind::Undo,
-       [&](const LogSink& log) { UndoLastRun(*journal_, language, log, Control()); });
+  Work(WorkEnd::Kind::Undo, [&](const LogSink& log, WorkEnd& end) {
+    const std::optional<UndoSummary> summary = UndoLastRun(*journal_, language, log, Control());
+    if (!summary)
+      return;
+    end.Done = summary->Undone + summary->Failed;
+    end.Planned = summary->Stopped ? planned_ : end.Done;
+    end.Renamed = summary->Undone;
+    end.Stopped = summary->Stopped;
+  });
 }
 
 }  // namespace corvane

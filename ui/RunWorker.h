@@ -33,6 +33,10 @@ struct WorkEnd {
   std::optional<std::string> Failure;  // the message of a failure that ended it
   std::string FailurePath;             // the file that caused it (disk bytes), if known
   bool CanUndo = false;                // the journal holds a run Undo takes back
+  // What a run or an undo did: files done of those planned, how many of them took their new
+  // name (or, for an undo, their old one again), and whether Abort ended it early.
+  std::size_t Done = 0, Planned = 0, Renamed = 0;
+  bool Stopped = false;
 };
 
 using SharedPlan = std::shared_ptr<const RunPlan>;
@@ -57,6 +61,7 @@ class RunWorker : public QObject {
 
  signals:
   void lines(const corvane::LogBatch& batch);
+  void reading(qulonglong filesRead);  // while planning
   void progress(qulonglong done, qulonglong planned);
   void planned(const corvane::SharedPlan& plan);
   void ended(const corvane::WorkEnd& end);
@@ -66,12 +71,13 @@ class RunWorker : public QObject {
   template <class F>
   void Work(WorkEnd::Kind kind, F&& work);
   RunControl Control();
-  RunPlan PlanOf(const RunRequest& request);
-  void ExecutePlan(const RunPlan& plan, int language, const LogSink& log);
+  RunPlan PlanOf(const RunRequest& request, WorkEnd& end);
+  void ExecutePlan(const RunPlan& plan, int language, const LogSink& log, WorkEnd& end);
   std::optional<store::Journal> journal_;
   std::string journalPath_;
   const std::atomic<bool>* stop_;
   std::chrono::steady_clock::time_point lastProgress_;
+  std::size_t planned_ = 0;  // the files of the work in hand, as its progress said
 };
 
 }  // namespace corvane

@@ -159,6 +159,18 @@ std::string WindowText(StoredWindow w) {
   return out.str();
 }
 
+void ApplyPreview(StoredWindow w, const Lines&, const std::string& line) {
+  w.preview = PreviewLayout::FromLine(line);
+}
+
+std::string PreviewText(StoredWindow w) {
+  return w.preview.Line();
+}
+
+std::string Nothing(StoredWindow) {
+  return "";
+}
+
 using UiForm = Ui::TMainForm;
 const std::array<Row, store::kAllSettingsLines> kRows = {{
     {nullptr, ApplyDrive, DriveText},
@@ -175,6 +187,10 @@ const std::array<Row, store::kAllSettingsLines> kRows = {{
     {nullptr, ApplyId3v24, Id3v24Text},
     {nullptr, nullptr, FolderBytesText},  // read with line 2
     {nullptr, ApplyWindow, WindowText},
+    {nullptr, nullptr, Nothing},
+    {nullptr, nullptr, Nothing},
+    {nullptr, nullptr, Nothing},
+    {nullptr, ApplyPreview, PreviewText},
 }};
 
 }  // namespace

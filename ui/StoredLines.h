@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/NamingOptions.h"
+#include "ui/PreviewDialog.h"
 
 namespace Ui {
 class TMainForm;
@@ -20,6 +21,7 @@ struct StoredWindow {
   QWidget& window;
   NamingOptions& options;
   QRect designPlace;  // where the window opens without a stored place
+  PreviewLayout& preview;
 };
 
 // Applies `lines` (line n onto row n); the controls raise their own events as they change.

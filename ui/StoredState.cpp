@@ -39,7 +39,7 @@ void TMainForm::FormShow() {
     readFailure = failure.what();
   }
   if (lines)
-    ApplyStoredLines({*ui_, *this, options_, designPlace_}, *lines);
+    ApplyStoredLines({*ui_, *this, options_, designPlace_, previewLayout_}, *lines);
   else if (!readFailure)
     FirstStart(*ui_, options_);
   if (!startFolder_.isEmpty())
@@ -82,7 +82,7 @@ void TMainForm::FormClose() {
 // A file that may not be written is kept silently; a failure while writing it is shown.
 void TMainForm::FormDestroy() {
   const store::SaveResult saved = store::SaveSettingsFile(
-      files_.SettingsPath, StoredLines({*ui_, *this, options_, designPlace_}));
+      files_.SettingsPath, StoredLines({*ui_, *this, options_, designPlace_, previewLayout_}));
   if (saved.Result == store::SaveResult::Outcome::Failed)
     platform::ThrowIoError(saved.Error);
 }

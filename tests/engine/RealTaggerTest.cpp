@@ -272,6 +272,24 @@ const Case kCases[] = {
      {{"id3v2", "-1", "-a", "Band", "-t", "Title"}, {"mid3v2", "-a", "Bänd", "-t", "Tïtle 日本"}},
      [](NamingOptions& o) { o.AddAuthor = true, o.TagOrder = 1; },
      "Bдnd - Tпtle _.mp3"},
+    // A name pattern takes the album, the year and the disc as each tagger writes them.
+    {"id3v2 album and year in ID3v2.3 and ID3v1, pattern, ID3v1 first",
+     {{"id3v2", "-a", "Band", "-t", "Song", "-A", Cp("Лучшее"), "-y", "1999"}},
+     [](NamingOptions& o) { o.Pattern = "[%y ][%b - ]%a - %t"; },
+     "1999 Лучшее - Band - Song.mp3"},
+    // eyeD3 writes the disc as "02", and the recording date as version 3's TYER.
+    {"eyeD3 UTF-16 ID3v2.3 album, year and disc, pattern",
+     {{"eyeD3", "--to-v2.3", "-a", "Björk", "-t", "Jóga", "-A", "Homogenic", "--recording-date",
+       "1997", "-d", "2"}},
+     [](NamingOptions& o) { o.Pattern = "[CD%c - ]%b (%y) - %t", o.TagOrder = 1; },
+     "CD02 - Homogenic (1997) - Jóga.mp3"},
+    {"mid3v2 ID3v2.4 album, date and disc, pattern",
+     {{"mid3v2", "-a", "Кино", "-t", "Группа крови", "-A", "Звезда по имени Солнце", "-y",
+       "1989-10-01", "--TPOS", "1/2"}},
+     [](NamingOptions& o) {
+       o.Pattern = "%y - %b - [%c. ]%t", o.TagOrder = 1, o.ReadId3v24And22 = true;
+     },
+     "1989 - Звезда по имени Солнце - 1. Группа крови.mp3"},
     {"mutagen ID3v2.3, Greek with case correction",
      {{kPython, "-c", kMutagenWrite23, "ΚΑΛΗΜΕΡΑ κόσμε", "Ελλάδα"}},
      [](NamingOptions& o) { o.AddAuthor = o.FixCase = true, o.TagOrder = 1; },

@@ -40,6 +40,16 @@ Bytes Id3v1(const std::string& title, const std::string& artist, int track) {
   return tag;
 }
 
+Bytes Id3v1(const std::string& title, const std::string& artist, const std::string& album,
+            const std::string& year, int track) {
+  Bytes tag = Id3v1(title, artist, track);
+  for (size_t i = 0; i < album.size() && i < 30; ++i)
+    tag[63 + i] = album[i];
+  for (size_t i = 0; i < year.size() && i < 4; ++i)
+    tag[93 + i] = year[i];
+  return tag;
+}
+
 Bytes FrameWithSize(const std::string& id, std::uint32_t size, const Bytes& body) {
   Bytes f = ToBytes(id.substr(0, 4));
   f.resize(4, ' ');

@@ -18,6 +18,9 @@ Bytes Concat(std::initializer_list<Bytes> parts);
 
 // 128-byte ID3v1 tag. A track of 0 leaves an ID3v1.0 tag whose comment runs to byte 125.
 Bytes Id3v1(const std::string& title, const std::string& artist, int track = 0);
+// The same with the album (30 bytes) and year (4 bytes) fields.
+Bytes Id3v1(const std::string& title, const std::string& artist, const std::string& album,
+            const std::string& year, int track = 0);
 
 // One ID3v2 frame: 4-byte id, big-endian size of `body`, two flag bytes, body.
 Bytes Frame(const std::string& id, const Bytes& body);

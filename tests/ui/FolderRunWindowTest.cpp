@@ -5,6 +5,7 @@
 
 #include "FolderProbe.h"
 #include "ui/FailureDisplay.h"
+#include "ui/ScreenText.h"
 
 using corvane::test::Bytes;
 using corvane::test::Control;
@@ -65,19 +66,20 @@ void FolderRunWindowTest::runInEachMode_data() {
                                        renamed.arg("c.mp3", "01 - Gamma.mp3"),
                                        renamed.arg("a.mp3", "01 - Alpha.mp3"),
                                        renamed.arg("b.mp3", "02 - Beta.mp3"),
-                                       renamed.arg("z?.mp3", "03 - Delta.mp3")};
+                                       renamed.arg("z\u2713.mp3", "03 - Delta.mp3")};
   QTest::newRow("folder") << "folder" << QStringList{}
                           << QStringList{"01 - Alpha.mp3", "02 - Beta.mp3", "03 - Delta.mp3",
                                          "sub/c.mp3"}
                           << QStringList{started, renamed.arg("a.mp3", "01 - Alpha.mp3"),
                                          renamed.arg("b.mp3", "02 - Beta.mp3"),
-                                         renamed.arg("z?.mp3", "03 - Delta.mp3")};
-  // The list shows the disk name as it is; the log has it in Windows-1251.
+                                         renamed.arg("z\u2713.mp3", "03 - Delta.mp3")};
+  // The list and the log pane show the disk name as it is; the log file has it in
+  // Windows-1251.
   QTest::newRow("checked files") << "list" << QStringList{"b.mp3", "z\u2713.mp3"}
                                  << QStringList{"01 - Beta.mp3", "02 - Delta.mp3", "a.mp3",
                                                 "sub/c.mp3"}
                                  << QStringList{started, renamed.arg("b.mp3", "01 - Beta.mp3"),
-                                                renamed.arg("z?.mp3", "02 - Delta.mp3")};
+                                                renamed.arg("z\u2713.mp3", "02 - Delta.mp3")};
   QTest::newRow("no file checked")
       << "list" << QStringList{} << QStringList{"a.mp3", "b.mp3", "sub/c.mp3", "z\u2713.mp3"}
       << QStringList{started};
@@ -109,6 +111,11 @@ void FolderRunWindowTest::runInEachMode() {
   for (const QString& line : log)
     expected << line.arg(f.MusicPath() + "/");
   QCOMPARE(f.LogLines().mid(logBefore), expected);
+  std::vector<std::string> stored;
+  for (const QString& line : expected)
+    stored.push_back(corvane::AnsiText(line));
+  const std::vector<std::string> kept = f.form.LogLines();
+  QCOMPARE(std::vector<std::string>(kept.begin() + logBefore, kept.end()), stored);
   if (mode == "list") {
     // The folder is listed again: the new names, none checked, Process waiting for a mark.
     QStringList listed = f.Names();

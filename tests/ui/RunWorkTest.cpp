@@ -2,6 +2,7 @@
 // runs that plan; Undo takes a run back byte for byte, also after a restart and after an
 // interrupted run; Abort and a close stop a run after the file in hand.
 #include <QLabel>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
@@ -74,13 +75,15 @@ void AddMany(const std::filesystem::path& music, int count) {
                              Mp3("Song " + std::to_string(i), "Artist"));
 }
 
-// Runs `act` once, as soon as the status bar shows that the run has done a file.
+// Runs `act` once, as soon as the progress bar shows that the run has done a file; it gets
+// the progress text beside the bar.
 void AtFirstProgress(TMainForm& form, std::function<void(const QString& progress)> act) {
-  auto* bar = Control<QStatusBar>(form, "StatusBar");
+  auto* bar = Control<QProgressBar>(form, "ProgressBar");
+  auto* label = Control<QLabel>(form, "ProgressLabel");
   auto done = std::make_shared<bool>(false);
-  QObject::connect(bar, &QStatusBar::messageChanged, bar, [=](const QString& message) {
-    if (!message.isEmpty() && !message.startsWith("Файлов: 0 ") && !std::exchange(*done, true))
-      act(message);
+  QObject::connect(bar, &QProgressBar::valueChanged, bar, [=](int value) {
+    if (value > 0 && !std::exchange(*done, true))
+      act(label->text());
   });
 }
 
@@ -186,7 +189,10 @@ void RunWorkTest::abortStopsAfterTheFileInHand() {
   AwaitWork(form, [&] { Click(Control(form, "ProcessBitBtn")); });
   QVERIFY2(QRegularExpression("^Файлов: [1-9][0-9]* из 3000$").match(progress).hasMatch(),
            qPrintable(progress));
-  QVERIFY(Control<QStatusBar>(form, "StatusBar")->currentMessage().isEmpty());  // run over
+  const QString summary = Control<QStatusBar>(form, "StatusBar")->currentMessage();
+  QVERIFY2(QRegularExpression("^Остановлено после [1-9][0-9]* из 3000$").match(summary).hasMatch(),
+           qPrintable(summary));
+  QVERIFY(!Control(form, "ProgressBar")->isVisible());  // run over
   QCOMPARE(enabledInRun, (QMap<QString, bool>{{"DirectoryListBox", false},
                                               {"AllCheckBox", false},
                                               {"ProcessBitBtn", false},
