@@ -103,8 +103,8 @@ class Planner {
   }
 
   void Plan(const std::string& folder, bool recursive, const SelectionList* selection) {
-    Plan(Opened(platform::Directory::Open(folder, &openError_), folder), folder, recursive,
-         selection);
+    Plan(Opened(platform::Directory::Open(folder, &openError_, control_.Listing), folder), folder,
+         recursive, selection);
   }
 
  private:
@@ -167,6 +167,12 @@ class Planner {
       names = Selected(*dir, *selection, leftovers);
     else
       names = Enumerate(*dir, folder, recursive, leftovers);
+    // A listing cut short by a read failure would leave files out and, with numbering, shift
+    // the numbers of the others: the run ends at this folder, before its files.
+    if (dir->Error() != 0 && !stopped_) {
+      plan_.Failure = PlannedFailure{"I/O error " + std::to_string(dir->Error()), folder};
+      stopped_ = true;
+    }
     // A read failure found while listing below may have ended the plan before this folder.
     if (index < plan_.Folders.size()) {
       plan_.Folders[index].SubtreeEnd = plan_.Folders.size();
@@ -250,8 +256,10 @@ class Planner {
       if (entry.IsDirectory) {
         if (recursive && entry.Name != "." && entry.Name != "..") {
           const std::string path = folder + entry.Name + "/";
-          Plan(Opened(platform::Directory::OpenAt(dir.Fd(), entry.Name, &openError_), path), path,
-               recursive, nullptr);
+          Plan(Opened(
+                   platform::Directory::OpenAt(dir.Fd(), entry.Name, &openError_, control_.Listing),
+                   path),
+               path, recursive, nullptr);
         }
       } else if (IsMp3Name(entry.Name)) {
         names.push_back({entry.Name, platform::Utf8ToCp1251(entry.Name), {}});

@@ -133,6 +133,8 @@ struct PlanControl {
   // Files read so far, rising; called often, on any of the planning threads but never on two
   // at once, so the caller throttles.
   std::function<void(std::size_t filesRead)> Progress;
+  // The listing's system call; null for the system's own. Tests substitute it.
+  const platform::DirectoryCalls* Listing = nullptr;
 };
 
 // Plans a run as ProcessFolder would do it, renaming nothing: the same folders, the same

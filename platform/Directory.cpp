@@ -10,11 +10,13 @@
 
 namespace corvane::platform {
 
-std::unique_ptr<Directory> Directory::Open(const std::string& path, int* error) {
-  return OpenAt(AT_FDCWD, path, error);
+std::unique_ptr<Directory> Directory::Open(const std::string& path, int* error,
+                                           const DirectoryCalls* calls) {
+  return OpenAt(AT_FDCWD, path, error, calls);
 }
 
-std::unique_ptr<Directory> Directory::OpenAt(int parentFd, const std::string& name, int* error) {
+std::unique_ptr<Directory> Directory::OpenAt(int parentFd, const std::string& name, int* error,
+                                             const DirectoryCalls* calls) {
   const auto failed = [error] {
     if (error)
       *error = errno;
@@ -29,14 +31,18 @@ std::unique_ptr<Directory> Directory::OpenAt(int parentFd, const std::string& na
   if (!dir)
     return failed();
   fd.Release();  // the listing owns it now
-  return std::unique_ptr<Directory>(new Directory(dir, FolderId{st.st_dev, st.st_ino}));
+  return std::unique_ptr<Directory>(new Directory(dir, FolderId{st.st_dev, st.st_ino}, calls));
 }
 
 bool Directory::Next(DirEntry& entry) {
-  errno = 0;
-  const struct dirent* d = ::readdir(dir_.get());
-  if (!d)
+  if (error_ != 0)
     return false;
+  errno = 0;
+  const struct dirent* d = calls_ ? calls_->ReadDir(dir_.get()) : ::readdir(dir_.get());
+  if (!d) {
+    error_ = errno;  // 0 at the end
+    return false;
+  }
   entry.Name = d->d_name;
   if (d->d_type == DT_DIR) {
     entry.IsDirectory = true;

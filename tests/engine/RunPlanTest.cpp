@@ -2,6 +2,8 @@
 
 #include "engine/RunExecute.h"
 
+#include <dirent.h>
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -207,6 +209,45 @@ TEST(PlanRun, AReadFailureInATreeEndsTheRunAtThatFile) {
                  platform::IoError);
     EXPECT_EQ(lines, expected);
   }
+}
+
+// A listing that fails midway would leave files out and shift the numbers of the others:
+// the run ends at that folder instead, renaming none of its files, and names the folder.
+int listingReads = 0;
+struct dirent* FailTheFourthRead(DIR* dir) {
+  if (++listingReads == 4) {
+    errno = EIO;
+    return nullptr;
+  }
+  return ::readdir(dir);
+}
+
+TEST(PlanRun, AFolderWhoseListingFailsEndsTheRunThere) {
+  TempDir t;
+  for (const char* n : {"a", "b", "c"})
+    WriteFile(t.Path() / (std::string(n) + ".mp3"), V1File(std::string("T") + n));
+  NamingOptions o = PlainOptions();
+  o.Numbering = true;
+  const platform::DirectoryCalls failing{FailTheFourthRead};
+  PlanControl control;
+  control.Listing = &failing;
+  listingReads = 0;
+  const RunPlan plan = PlanRun(t.Folder(), false, nullptr, o, control, 1);
+  EXPECT_EQ(listingReads, 4);
+  ASSERT_TRUE(plan.Failure);
+  EXPECT_EQ(plan.Failure->Message, "I/O error 5");
+  EXPECT_EQ(plan.Failure->Path, t.Folder());
+  EXPECT_EQ(plan.FileCount, 0u);
+  std::vector<std::string> lines;
+  try {
+    ExecuteRun(plan, 1, [&](const std::string& l) { lines.push_back(l); });
+    ADD_FAILURE() << "the run did not end at the listing's failure";
+  } catch (const RunFailure& failure) {
+    EXPECT_STREQ(failure.what(), "I/O error 5");
+    EXPECT_EQ(failure.Path(), t.Folder());
+  }
+  EXPECT_EQ(lines, std::vector<std::string>{"Process directory [" + t.Folder() + "]"});
+  EXPECT_EQ(Names(t.Path()), (std::set<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
 }
 
 // A file an earlier run left under a temporary name is planned under its own name and put

@@ -1,5 +1,7 @@
 #include "platform/Directory.h"
 
+#include <dirent.h>
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +61,36 @@ TEST(Directory, ListsEveryEntryWithItsDiskBytesAndFolderFlag) {
   EXPECT_EQ(order, reference);
   DirEntry e;
   EXPECT_FALSE(dir->Next(e)) << "the end stays the end";
+}
+
+// A listing whose third read fails, as a folder on a failing disk or a dropped share does.
+int reads = 0;
+struct dirent* FailTheThirdRead(DIR* dir) {
+  if (++reads == 3) {
+    errno = EIO;
+    return nullptr;
+  }
+  return ::readdir(dir);
+}
+
+TEST(Directory, TellsAFailedReadFromTheEnd) {
+  TempDir t;
+  for (const char* name : {"a", "b", "c"})
+    WriteFile(t.Path() / name, {1});
+  auto whole = Directory::Open(t.Folder());
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(ReadAll(*whole).size(), 5u);
+  EXPECT_EQ(whole->Error(), 0);
+
+  const DirectoryCalls failing{FailTheThirdRead};
+  reads = 0;
+  auto cut = Directory::Open(t.Folder(), nullptr, &failing);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(ReadAll(*cut).size(), 2u);
+  EXPECT_EQ(cut->Error(), EIO);
+  DirEntry e;
+  EXPECT_FALSE(cut->Next(e)) << "a failed listing stays failed";
+  EXPECT_EQ(reads, 3);
 }
 
 TEST(Directory, CannotStartOnAMissingFolderOrAFile) {
