@@ -193,25 +193,19 @@ std::size_t Settle(Journal& journal, const JournalRun& run, std::size_t& putBack
     for (std::size_t k = 0; fd.Get() >= 0 && k < folder.Pairs.size(); ++k)
       RemovePlaceholder(fd.Get(), folder.Path, folder.Pairs[k], run.Started, false);
   }
-  // The pair in progress at the stop comes after the last one found renamed.
-  std::size_t index = 0, after = 0;
-  for (const store::JournalFolder& folder : run.Folders) {
-    const platform::Descriptor fd = OpenFolderPath(folder.Path);
-    for (const store::JournalPair& pair : folder.Pairs) {
-      ++index;
-      if (fd.Get() >= 0 && FoundRenamed(fd.Get(), folder.Path, pair))
-        after = index;
-    }
-  }
+  // A run renames each folder's files in order, several folders at once: a folder's pair
+  // in progress at the stop comes after the last one found renamed in that folder.
   std::vector<std::size_t> failed;
-  std::size_t renamed = 0;
-  index = 0;
+  std::size_t renamed = 0, index = 0;
   for (const store::JournalFolder& folder : run.Folders) {
     const platform::Descriptor fd = OpenFolderPath(folder.Path);
+    std::size_t after = 0;
     for (std::size_t k = 0; fd.Get() >= 0 && k < folder.Pairs.size(); ++k) {
-      if (index + k >= after)
-        RemovePlaceholder(fd.Get(), folder.Path, folder.Pairs[k], run.Started, true);
+      if (FoundRenamed(fd.Get(), folder.Path, folder.Pairs[k]))
+        after = k + 1;
     }
+    for (std::size_t k = after; fd.Get() >= 0 && k < folder.Pairs.size(); ++k)
+      RemovePlaceholder(fd.Get(), folder.Path, folder.Pairs[k], run.Started, true);
     putBack += PutBackLeftovers(folder.Path);
     for (const store::JournalPair& pair : folder.Pairs) {
       if (fd.Get() >= 0 && FoundRenamed(fd.Get(), folder.Path, pair))
