@@ -2,9 +2,10 @@
 // program, on fresh copies of the corpus; warm and cold cache, planning alone, peak memory and
 // the journal's size.
 //   corvane_journal_bench [--rounds N] [--dir FOLDER] [--only FIGURE]
-// FIGURE: 10k, 100k, tree (10,000 in folders of 100), cold, plan, undo, memory, or stick (3,000
-// in folders of 100, the target bench/stick_run.sh uses on an exFAT image through FUSE). The
-// corpus goes under FOLDER; the journal stays on the disk of $TMPDIR, beside the settings file.
+// FIGURE: 10k, 100k, tree (10,000 in folders of 100), cold, plan, undo, memory, begin (a run's
+// begin beside a full journal), or stick (3,000 in folders of 100, the target
+// bench/stick_run.sh uses on an exFAT image through FUSE). The corpus goes under FOLDER; the
+// journal stays on the disk of $TMPDIR, beside the settings file.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -256,6 +257,77 @@ void MemoryAndJournal(const fs::path& scratch) {
       mb, mb < 50 ? "met" : "MISSED", journalMb, journalMb < 20 ? "met" : "MISSED");
 }
 
+// A run's records of `pairs` renames in one folder, as a run of that size gives them.
+store::JournalWriter Records(int run, int pairs) {
+  store::JournalWriter writer;
+  writer.Folder("/music/album " + std::to_string(run) + "/");
+  for (int i = 0; i < pairs; ++i)
+    writer.Pair("track" + std::to_string(i) + ".mp3",
+                std::to_string(i + 1) + " - Artist - Title " + std::to_string(i) + ".mp3", false,
+                {1, std::uint64_t(i + 1)});
+  return writer;
+}
+
+// Fills the journal with `runs` finished runs of `pairs` renames each.
+void Fill(const std::string& journalPath, int runs, int pairs) {
+  store::Journal journal = store::Journal::Open(journalPath);
+  for (int run = 0; run < runs; ++run)
+    journal.End(journal.Begin(Records(run, pairs)), store::RunEnd::Finished,
+                static_cast<std::size_t>(pairs), {});
+}
+
+// A run's begin (its records written and synced before the first rename) and its end, beside
+// an empty journal and beside a full one of 20 runs of 100,000 renames; the journal is opened
+// beforehand, as the window opens it at start. The runs that follow the full journal's
+// first one also show the rewrite that drops old runs, once they make up half the file.
+void BeginBesideAFullJournal(const fs::path& scratch, int rounds) {
+  constexpr int kPairs = 10'000;
+  std::printf("\na run's begin (%d renames, records synced), %d rounds\n", kPairs, rounds);
+  const std::string journalPath = (scratch / "corvane.journal").string();
+  std::vector<double> empty, full;
+  double fullMb = 0;
+  for (int round = 1; round <= rounds; ++round) {
+    for (int k = 0; k < 2; ++k) {
+      const bool beside = (k == 0) == (round % 2 == 1);
+      fs::remove(journalPath);
+      if (beside) {
+        Fill(journalPath, static_cast<int>(store::kJournalRuns), 100'000);
+        fullMb = fs::file_size(journalPath) / 1e6;
+      }
+      store::Journal journal = store::Journal::Open(journalPath);
+      ::sync();
+      const auto start = Clock::now();
+      const std::uint64_t id = journal.Begin(Records(99, kPairs));
+      const double begin = Seconds(start);
+      journal.End(id, store::RunEnd::Finished, kPairs, {});
+      (beside ? full : empty).push_back(begin);
+    }
+    std::printf(
+        "  round %d: beside an empty journal %.1f ms, beside a full one (%.0f MB) %.1f ms\n", round,
+        empty.back() * 1e3, fullMb, full.back() * 1e3);
+  }
+  const double gap = (Median(full) - Median(empty)) * 1e3;
+  std::printf(
+      "  median: empty %.1f ms, full %.1f ms, difference %.1f ms (target within 10 ms: %s)\n",
+      Median(empty) * 1e3, Median(full) * 1e3, gap, gap <= 10 ? "met" : "MISSED");
+  // The runs after it, each begun and ended; the first end beside the full journal (in the
+  // last round, untimed) rewrote it without the runs beyond the last 20.
+  store::Journal journal = store::Journal::Open(journalPath);
+  double slowest = 0, total = 0;
+  const int more = static_cast<int>(store::kJournalRuns) + 1;
+  for (int run = 0; run < more; ++run) {
+    const auto start = Clock::now();
+    journal.End(journal.Begin(Records(run, kPairs)), store::RunEnd::Finished, kPairs, {});
+    const double took = Seconds(start);
+    slowest = std::max(slowest, took);
+    total += took;
+  }
+  std::printf(
+      "  %d more runs begun and ended beside it: mean %.1f ms, slowest %.1f ms (the end "
+      "that rewrote the file); journal now %.0f MB\n",
+      more, total / more * 1e3, slowest * 1e3, fs::file_size(journalPath) / 1e6);
+}
+
 struct Args {
   fs::path Scratch;
   fs::path Journals;
@@ -280,7 +352,7 @@ Args ParseArgs(int argc, char** argv) {
     else
       throw std::runtime_error(std::string("usage: ") + argv[0] +
                                " [--rounds N] [--dir FOLDER] "
-                               "[--only 10k|100k|tree|cold|plan|undo|memory|stick]");
+                               "[--only 10k|100k|tree|cold|plan|undo|memory|begin|stick]");
   }
   args.Scratch = base / ("corvane-journal-bench-" + std::to_string(::getpid()));
   args.Journals = tmpDir / ("corvane-journal-bench-journal-" + std::to_string(::getpid()));
@@ -322,6 +394,8 @@ void Run(const Args& args) {
     UndoAgainstFloor(args.Scratch, args.Rounds);
   if (args.Wants("memory"))
     MemoryAndJournal(args.Scratch);
+  if (args.Wants("begin"))
+    BeginBesideAFullJournal(args.Journals, args.Rounds);
   if (args.Only == "phases")
     Phases({"10k tree", 10'000, 100}, args.Scratch, args.Rounds);
   // Only on request: it means something on a stick's file system alone.

@@ -1,10 +1,11 @@
 // The window's share of the work, offscreen: a run over 10,000 files through Process (on the
 // worker thread, journaled, log lines in ProtoListBox) against the engine's own journaled run,
 // alternating, median of the ratios, with the slowest event-loop stall during the window's
-// run; Preview of 10,000 files until its table is painted; a list-mode scan of a 10,000-file
-// folder; scrolling the log after 100,000 lines. On request only (it writes 8 GB): a million
-// files in 10,000 folders of 100.
-//   corvane_window_run_bench [--rounds N] [--dir FOLDER] [--only run|preview|scan|scroll|million]
+// run; Preview of 10,000 files until its table is painted, and the table alone from a plan in
+// hand; a list-mode scan of a 10,000-file folder; scrolling the log after 100,000 lines. On
+// request only (it writes 8 GB): a million files in 10,000 folders of 100.
+//   corvane_window_run_bench [--rounds N] [--dir FOLDER]
+//                            [--only run|preview|table|scan|scroll|million]
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QAbstractSlider>
@@ -212,6 +213,38 @@ void Preview(const fs::path& dir, int rounds) {
               median < 0.5 ? "met" : "MISSED");
 }
 
+// From a plan of 10,000 files in hand until its preview's table is painted: what the window
+// adds after planning.
+void Table(const fs::path& dir, int rounds) {
+  const fs::path root = dir / "window_table";
+  bench::WriteCorpus(root, kFiles, 0);
+  NamingOptions options;
+  options.Language = 1;
+  const auto plan =
+      std::make_shared<const RunPlan>(PlanRun(root.string() + "/", false, nullptr, options));
+  fs::remove_all(root);
+  QWidget parent;
+  std::vector<double> times;
+  int rows = 0;
+  for (int round = 0; round < rounds + 1; ++round) {  // the first one warms up
+    PreviewLayout layout;
+    const double seconds = Seconds([&] {
+      PreviewDialog dialog(plan, 1, layout, &parent);
+      dialog.show();
+      dialog.repaint();
+      rows = dialog.findChild<QTableView*>(QStringLiteral("PreviewTableView"))->model()->rowCount();
+    });
+    if (round > 0)
+      times.push_back(seconds);
+  }
+  const double median = Median(times);
+  std::printf(
+      "preview table of a %d-file plan (%d rows) until painted: median %.1f ms, worst %.1f ms "
+      "(target < 100 ms: %s)\n",
+      kFiles, rows, median * 1e3, *std::max_element(times.begin(), times.end()) * 1e3,
+      median < 0.1 ? "met" : "MISSED");
+}
+
 void Scan(const fs::path& dir, int rounds) {
   const fs::path root = dir / "window_scan";
   bench::WriteCorpus(root, kFiles, 0);
@@ -394,6 +427,8 @@ int main(int argc, char** argv) {
       RunRatio(dir, rounds);
     if (wants("preview"))
       Preview(dir, rounds);
+    if (wants("table"))
+      Table(dir, rounds);
     if (wants("scan"))
       Scan(dir, rounds);
     if (wants("scroll"))

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Measures on a virtual X server: the time from the program's start to its window's first
 # paint (median of several runs) and its peak resident memory once it has settled. With
-# JOURNAL_RUNS=20 the program starts beside a journal of 20 finished runs of 500 renames
-# (made by corvane_journal_fill, built beside the program).
-# Usage: [JOURNAL_RUNS=N] bench/window_startup.sh [path/to/corvane] [runs]
+# JOURNAL_RUNS=20 the program starts beside a journal of 20 finished runs of 500 renames, or
+# JOURNAL_RENAMES each (made by corvane_journal_fill, built beside the program).
+# Usage: [JOURNAL_RUNS=N [JOURNAL_RENAMES=M]] bench/window_startup.sh [path/to/corvane] [runs]
 # Targets: 300 ms, 80 MB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +12,8 @@ runs=${2:-7}
 source tests/ui/xvfb_session.sh
 cp "$exe" "$work/corvane"  # keeps its settings and log files out of the build folder
 if [ "${JOURNAL_RUNS:-0}" -gt 0 ]; then
-  "$(dirname "$exe")/corvane_journal_fill" "$work/corvane.journal" "$JOURNAL_RUNS"
+  "$(dirname "$exe")/corvane_journal_fill" "$work/corvane.journal" "$JOURNAL_RUNS" \
+    "${JOURNAL_RENAMES:-500}"
   echo "journal: $JOURNAL_RUNS runs, $(wc -c <"$work/corvane.journal") bytes"
 fi
 

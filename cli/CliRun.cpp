@@ -55,14 +55,19 @@ std::string Screen(std::string_view cp1251) {
   return platform::Cp1251ToUtf8(cp1251);
 }
 
-std::string Filled(std::string text, const std::vector<std::string>& args) {
-  for (std::size_t i = args.size(); i-- > 0;) {
-    const std::string mark = "%" + std::to_string(i + 1);
-    for (std::size_t at = text.find(mark); at != std::string::npos;
-         at = text.find(mark, at + args[i].size()))
-      text.replace(at, mark.size(), args[i]);
+// A text with its "%1", "%2", ... marks filled in.
+std::string Filled(std::string_view text, const std::vector<std::string>& args) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t n = i + 1 < text.size() ? static_cast<std::size_t>(text[i + 1] - '1') : 9;
+    if (text[i] == '%' && n < args.size()) {
+      out += args[n];
+      ++i;
+    } else {
+      out += text[i];
+    }
   }
-  return text;
+  return out;
 }
 
 // The settings as the window reads them at start; without a file, a first start's.
@@ -128,20 +133,26 @@ class Session {
 
   int Preview(const std::string& folder, bool recursive) const {
     const RunPlan plan = PlanRun(folder, recursive, nullptr, options_);
+    std::string endsAt;  // the file a read failure would end the run at
     for (const std::size_t f : FileOrder(plan)) {
       const PlannedFolder& planned = plan.Folders[f];
       const std::string where = planned.Path.substr(std::min(folder.size(), planned.Path.size()));
       for (const PlannedFile& file : planned.Files) {
-        const auto outcome =
-            static_cast<TextId>(TxtOutcomeFirst + static_cast<int>(file.Outcome()));
-        Print(stdout, Text(outcome) + '\t' +
-                          platform::ValidUtf8(where + std::string(file.DiskName())) + '\t' +
-                          platform::ValidUtf8(file.NewDiskName()));
+        const TextId outcome = OutcomeText(static_cast<std::size_t>(file.Outcome()));
+        const std::string name = platform::ValidUtf8(where + std::string(file.DiskName()));
+        Print(stdout, Text(outcome) + '\t' + name + '\t' + platform::ValidUtf8(file.NewDiskName()));
+        if (file.Outcome() == PlannedOutcome::ReadFailure)
+          endsAt = name;
       }
     }
+    // The counts as the preview dialog says them.
     const std::size_t renamed = plan.Count(PlannedOutcome::Renamed);
-    Print(stdout, Text(TxtPreviewCounts, {std::to_string(plan.FileCount), std::to_string(renamed),
-                                          std::to_string(plan.FileCount - renamed)}));
+    std::string counts =
+        Text(TxtPreviewCounts, {std::to_string(plan.FileCount), std::to_string(renamed),
+                                std::to_string(plan.FileCount - renamed)});
+    if (!endsAt.empty())
+      counts += Text(TxtCliRunEndsAt, {endsAt});
+    Print(stdout, counts);
     return kExitDone;
   }
 
@@ -175,13 +186,14 @@ class Session {
     return failed > 0 ? kExitRenameFailed : kExitDone;
   }
 
-  // The run's lines are printed as they come and kept for the log file.
+  // The run's lines are printed as they come, names as on disk, and kept for the log file
+  // in its Windows-1251 form.
   LogSink Sink() {
-    return [this](const std::string& line) {
-      Print(stdout, Screen(line));
+    return LogSink::WithScreen([this](const std::string& line, const std::string& screen) {
+      Print(stdout, screen);
       std::fflush(stdout);
       lines_.push_back(line);
-    };
+    });
   }
 
   static RunControl Control() {

@@ -63,7 +63,9 @@ std::string Cp1251Text(std::string_view bytes) {
   return any < 0x80 ? std::string(bytes) : platform::Cp1251ToUtf8(bytes);
 }
 
-std::string DecodeFrameText(unsigned char encoding, std::span<const unsigned char> text) {
+std::string FrameTextOrBytes(unsigned char encoding, std::span<const unsigned char> text,
+                             bool& singleByte) {
+  singleByte = false;
   switch (encoding) {
     case kUtf16:
       return DecodeUtf16(text, false);
@@ -73,8 +75,15 @@ std::string DecodeFrameText(unsigned char encoding, std::span<const unsigned cha
       return DecodeUtf8(text);
     case kLatin1:
     default:
-      return Cp1251Text(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+      singleByte = true;
+      return std::string(reinterpret_cast<const char*>(text.data()), text.size());
   }
+}
+
+std::string DecodeFrameText(unsigned char encoding, std::span<const unsigned char> text) {
+  bool singleByte = false;
+  std::string decoded = FrameTextOrBytes(encoding, text, singleByte);
+  return singleByte ? Cp1251Text(decoded) : decoded;
 }
 
 }  // namespace corvane

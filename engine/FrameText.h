@@ -12,6 +12,10 @@ namespace corvane {
 // values are Windows-1251 bytes. A character cut off at the end of `text` is dropped, a
 // malformed one becomes '?'; NUL characters stay.
 std::string DecodeFrameText(unsigned char encoding, std::span<const unsigned char> text);
+// The same, but encoding 0 and unknown values give the bytes as they are, with `singleByte`
+// set: the tag reader decodes them once the tag's other single-byte texts are known.
+std::string FrameTextOrBytes(unsigned char encoding, std::span<const unsigned char> text,
+                             bool& singleByte);
 
 // Windows-1251 bytes of a tag as UTF-8; ASCII, the common case, is taken as it is.
 std::string Cp1251Text(std::string_view bytes);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/FrameText.h"
+#include "engine/SingleByteText.h"
 
 namespace corvane {
 namespace {
@@ -108,24 +109,26 @@ Buffer Version3Body(Buffer body, unsigned char flags) {
   return body;
 }
 
-// The first value of a text frame: NUL separates values and ends the text.
-std::string FirstValue(Bytes body) {
+// The first value of a text frame: NUL separates values and ends the text. Single-byte
+// text stays bytes (see SingleByteFields).
+std::string FirstValue(Bytes body, bool& singleByte) {
+  singleByte = false;
   if (body.empty())
     return {};
-  std::string text = DecodeFrameText(body[0], body.subspan(1));
+  std::string text = FrameTextOrBytes(body[0], body.subspan(1), singleByte);
   text.erase(std::min(text.find('\0'), text.size()));
   return text;
 }
 
 struct Wanted {
   std::string_view Id;
-  std::string* Text;
+  std::string TagInfo::*Field;
 };
 
 }  // namespace
 
 TagInfo ReadLaterFrames(platform::ByteSource& file, const TagHeader& header, Bytes window,
-                        bool wantTrack, bool wantPatternFields) {
+                        bool wantTrack, bool wantPatternFields, SingleByteFields& singles) {
   const bool v2 = header.Version == 2;
   const bool v3 = header.Version == 3;
   if (v2 && (header.Flags & kCompressedTag))
@@ -143,17 +146,19 @@ TagInfo ReadLaterFrames(platform::ByteSource& file, const TagHeader& header, Byt
   const bool tagUnsync = header.Version == 4 && (header.Flags & kTagUnsync);
 
   TagInfo info;
-  std::vector<Wanted> wanted = {{v2 ? "TT2" : "TIT2", &info.Title},
-                                {v2 ? "TP1" : "TPE1", &info.Artist}};
+  std::vector<Wanted> wanted = {{v2 ? "TT2" : "TIT2", &TagInfo::Title},
+                                {v2 ? "TP1" : "TPE1", &TagInfo::Artist}};
   if (wantTrack)
-    wanted.push_back({v2 ? "TRK" : "TRCK", &info.Track});
+    wanted.push_back({v2 ? "TRK" : "TRCK", &TagInfo::Track});
   if (wantPatternFields && v2) {
-    wanted.insert(wanted.end(), {{"TAL", &info.Album}, {"TYE", &info.Year}, {"TPA", &info.Disc}});
+    wanted.insert(wanted.end(),
+                  {{"TAL", &TagInfo::Album}, {"TYE", &TagInfo::Year}, {"TPA", &TagInfo::Disc}});
   } else if (wantPatternFields) {
     // The year of either version, whichever comes first: taggers write both kinds.
-    wanted.insert(
-        wanted.end(),
-        {{"TALB", &info.Album}, {"TYER", &info.Year}, {"TDRC", &info.Year}, {"TPOS", &info.Disc}});
+    wanted.insert(wanted.end(), {{"TALB", &TagInfo::Album},
+                                 {"TYER", &TagInfo::Year},
+                                 {"TDRC", &TagInfo::Year},
+                                 {"TPOS", &TagInfo::Disc}});
   }
   const std::uint64_t idSize = v2 ? 3 : 4;
   const std::uint64_t headerSize = v2 ? 6 : 10;
@@ -178,9 +183,12 @@ TagInfo ReadLaterFrames(platform::ByteSource& file, const TagHeader& header, Byt
         body = Version3Body(std::move(body), h[9]);
       else if (!v2)
         body = Version4Body(std::move(body), h[9], tagUnsync);
-      std::string* text = w->Text;
-      *text = FirstValue(body);
-      std::erase_if(wanted, [text](const Wanted& other) { return other.Text == text; });
+      std::string TagInfo::*field = w->Field;
+      bool singleByte = false;
+      info.*field = FirstValue(body, singleByte);
+      if (singleByte)
+        singles.Add(field);
+      std::erase_if(wanted, [field](const Wanted& other) { return other.Field == field; });
       break;
     }
     position += headerSize + size;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/SingleByteText.h"
 #include "engine/TagBytes.h"
 #include "engine/TagInfo.h"
 #include "platform/ByteSource.h"
@@ -19,8 +20,8 @@ struct TagHeader {
 // values of a frame are not part of the name). Unlike the 512-byte frame window the walk covers the
 // whole tag as its header gives its size: taggers put cover art and other frames before the title.
 // `window` holds the tag's first bytes after the header, already read; only frames beyond it are
-// read from `file`.
+// read from `file`. Texts of encoding 0 are left as bytes and their fields added to `singles`.
 TagInfo ReadLaterFrames(platform::ByteSource& file, const TagHeader& header, Bytes window,
-                        bool wantTrack, bool wantPatternFields = false);
+                        bool wantTrack, bool wantPatternFields, SingleByteFields& singles);
 
 }  // namespace corvane

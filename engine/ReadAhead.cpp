@@ -93,8 +93,10 @@ TagRead ReadOneTag(int dirFd, const std::string& name, const NamingOptions& opti
     int error = 0;
     std::unique_ptr<platform::InFile> file = platform::InFile::OpenAt(dirFd, name, &error);
     // No descriptor left is no fault of the file: it ends the run there.
-    if (!file && (error == EMFILE || error == ENFILE))
+    if (!file && (error == EMFILE || error == ENFILE)) {
+      r.NoDescriptor = true;
       platform::ThrowIoError(error);
+    }
     if (!file)
       return r;
     r.Stamp = file->Stamp();

@@ -56,6 +56,7 @@ struct TagRead {
   TagResult Tags;
   platform::FileStamp Stamp;  // the file as opened (Read, Failed)
   std::string Failure;        // the IoError's message (Failed)
+  bool NoDescriptor = false;  // Failed for want of a descriptor: not the file's fault
   std::exception_ptr Other;   // any other failure, thrown again by the planner
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/FileNaming.h"
+#include "engine/LeftOver.h"
 #include "engine/Mp3Name.h"
 #include "engine/NewName.h"
 #include "engine/OpenFolder.h"
@@ -35,17 +36,61 @@ bool IsPair(const PlannedFile& file) {
   return TriesRename(file.Outcome()) && file.NewDiskName() != file.DiskName();
 }
 
+// The file's identity as the plan opened it; unknown when it was not opened.
+store::FileIdentity IdentityOf(const PlannedFile& file) {
+  const platform::NodeId id = file.Id();
+  return {std::uint64_t(id.Device), std::uint64_t(id.Inode)};
+}
+
+// The plan's folder that holds each one: the nearest before it whose subtree takes it in.
+std::vector<std::size_t> Parents(const RunPlan& plan) {
+  std::vector<std::size_t> parents(plan.Folders.size(), store::kNoFolder), open;
+  for (std::size_t i = 0; i < plan.Folders.size(); ++i) {
+    while (!open.empty() && plan.Folders[open.back()].SubtreeEnd <= i)
+      open.pop_back();
+    if (!open.empty())
+      parents[i] = open.back();
+    open.push_back(i);
+  }
+  return parents;
+}
+
+// The run's records: the folders that hold a rename and those above them, in the order the
+// run takes their files, each by its name inside its parent, so that a deep tree stays as
+// small as its names.
 store::JournalWriter JournalOf(const RunPlan& plan) {
+  const std::vector<std::size_t> parents = Parents(plan);
+  const std::vector<std::size_t> order = FileOrder(plan);
+  std::vector<bool> needed(plan.Folders.size(), false);
+  for (std::size_t i = 0; i < plan.Folders.size(); ++i) {
+    const auto& files = plan.Folders[i].Files;
+    if (std::none_of(files.begin(), files.end(), IsPair))
+      continue;
+    for (std::size_t at = i; at != store::kNoFolder && !needed[at]; at = parents[at])
+      needed[at] = true;
+  }
+  std::vector<std::size_t> number(plan.Folders.size(), store::kNoFolder);
+  std::size_t count = 0;
+  for (std::size_t i : order) {
+    if (needed[i])
+      number[i] = count++;
+  }
   store::JournalWriter run;
-  for (std::size_t i : FileOrder(plan)) {
+  for (std::size_t i : order) {
+    if (!needed[i])
+      continue;
     const PlannedFolder& folder = plan.Folders[i];
-    bool named = false;
+    if (parents[i] == store::kNoFolder) {
+      run.Folder(folder.Path);
+    } else {
+      const std::string& above = plan.Folders[parents[i]].Path;
+      run.Folder(number[parents[i]],
+                 std::string_view(folder.Path)
+                     .substr(above.size(), folder.Path.size() - above.size() - 1));
+    }
     for (const PlannedFile& file : folder.Files) {
-      if (!IsPair(file))
-        continue;
-      if (!std::exchange(named, true))
-        run.Folder(folder.Path);
-      run.Pair(file.DiskName(), file.NewDiskName(), file.CaseOnly());
+      if (IsPair(file))
+        run.Pair(file.DiskName(), file.NewDiskName(), file.CaseOnly(), IdentityOf(file));
     }
   }
   return run;
@@ -129,29 +174,7 @@ class Executor {
     ended_ = true;
     if (journal_ && summary_.RunId) {
       journal_->End(summary_.RunId, how, pairsTried_, std::move(failedPairs_));
-      JournalLeftOver();
-    }
-  }
-
-  // Files left under a numbered name are recorded as a run of their own that renamed them
-  // there, so Undo takes them back to their old names and no start settles them again.
-  // Recorded after the run's end, so the run is never open without its lock.
-  void JournalLeftOver() {
-    if (leftOver_.empty())
-      return;
-    store::JournalWriter run;
-    const PlannedFolder* named = nullptr;
-    for (const LeftOver& file : leftOver_) {
-      if (std::exchange(named, file.Folder) != file.Folder)
-        run.Folder(file.Folder->Path);
-      run.Pair(file.Old, file.LeftAs, false);
-    }
-    const std::size_t count = leftOver_.size();
-    leftOver_.clear();
-    try {
-      journal_->End(journal_->Begin(std::move(run)), store::RunEnd::Finished, count, {});
-    } catch (const platform::IoError&) {
-      // The log line still says where each file is.
+      JournalLeftOver(*journal_, std::exchange(leftOver_, {}));
     }
   }
 
@@ -495,6 +518,9 @@ class Executor {
         Log("[" + name + "] " + Text(TxtNoTag),
             [&] { return "[" + disk() + "] " + ScreenOfText(Text(TxtNoTag)); });
         return;
+      case PlannedOutcome::Unreadable:
+        Log(Text(TxtCannotRead) + " [" + name + "]: " + std::string(file.Failure()));
+        return;
       case PlannedOutcome::NothingToName:
       case PlannedOutcome::ReadFailure:
         return;
@@ -549,7 +575,8 @@ class Executor {
       line += " " + Text(TxtLeftAs) + " [" + LogText(result.LeftAs) + "]";
     Log(std::move(line), screen);
     if (!result.LeftAs.empty())
-      leftOver_.push_back({&folder, std::string(file.DiskName()), std::move(result.LeftAs)});
+      leftOver_.push_back(
+          {folder.Path, std::string(file.DiskName()), std::move(result.LeftAs), IdentityOf(file)});
   }
 
   const RunPlan& plan_;
@@ -560,12 +587,7 @@ class Executor {
   RunSummary summary_;
   std::size_t pairsTried_ = 0;
   std::vector<std::size_t> failedPairs_;
-  // Files that could go neither to their new name nor back, and the name each was left under.
-  struct LeftOver {
-    const PlannedFolder* Folder;
-    std::string Old, LeftAs;
-  };
-  std::vector<LeftOver> leftOver_;
+  std::vector<LeftOverFile> leftOver_;
   bool ended_ = false;
   platform::RenameMemory renames_;
 };

@@ -31,8 +31,8 @@ PlannedFile::PlannedFile(const Fields& f, bool tagFound, PlannedOutcome outcome,
       newSame_(f.NewName == f.NewDiskName),
       outcome_(outcome) {
   const std::string_view parts[] = {
-      f.DiskName, textSame_ ? std::string_view() : f.Text,   f.Title,      f.Artist,
-      f.Track,    newSame_ ? std::string_view() : f.NewName, f.NewDiskName};
+      f.DiskName, textSame_ ? std::string_view() : f.Text,   f.Title,       f.Artist,
+      f.Track,    newSame_ ? std::string_view() : f.NewName, f.NewDiskName, f.Failure};
   std::size_t size = 0;
   for (std::string_view p : parts)
     size += p.size();
@@ -335,7 +335,14 @@ class Planner {
       Prepared& p = prepared[k];
       if (p.Read.Other)
         std::rethrow_exception(p.Read.Other);
-      PlannedFile::Fields fields{name.Disk, name.Text, {}, {}, {}, {}, {}};
+      PlannedFile::Fields fields{name.Disk, name.Text, {}, {}, {}, {}, {}, {}};
+      // Skipping is for a file that cannot be read; no descriptor left still ends the run.
+      if (p.Read.What == TagRead::State::Failed && options_.SkipUnreadable &&
+          !p.Read.NoDescriptor) {
+        fields.Failure = p.Read.Failure;
+        Add(folder, PlannedFile(fields, false, PlannedOutcome::Unreadable, false, p.Read.Stamp));
+        continue;
+      }
       if (p.Read.What == TagRead::State::Failed) {
         Add(folder, PlannedFile(fields, false, PlannedOutcome::ReadFailure, false, p.Read.Stamp));
         plan_.Failure = PlannedFailure{p.Read.Failure, folder.Path + name.Disk};

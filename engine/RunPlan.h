@@ -30,8 +30,9 @@ enum class PlannedOutcome : std::uint8_t {
   NameNotAllowed,  // the new name is too long for the folder or holds what a name may not
   CannotOpen,
   ReadFailure,  // the run ends at this file (the plan's last file)
+  Unreadable,   // SkipUnreadable: the read failed, logged and passed over
 };
-inline constexpr std::size_t kOutcomeCount = 10;
+inline constexpr std::size_t kOutcomeCount = 11;
 
 // Whether the run tries to rename the file (and so logs "renamed" or "cannot rename").
 inline bool TriesRename(PlannedOutcome outcome) {
@@ -51,6 +52,7 @@ class PlannedFile {
     std::string_view Track;
     std::string_view NewName;      // Windows-1251, as logged; empty when no name was built
     std::string_view NewDiskName;  // the bytes the rename gives the file
+    std::string_view Failure;      // Unreadable: the read failure's message
   };
   PlannedFile() = default;
   PlannedFile(const Fields& fields, bool tagFound, PlannedOutcome outcome, bool caseOnly = false,
@@ -63,6 +65,7 @@ class PlannedFile {
   std::string_view Track() const { return Field(4); }
   std::string_view NewName() const { return newSame_ ? NewDiskName() : Field(5); }
   std::string_view NewDiskName() const { return Field(6); }
+  std::string_view Failure() const { return Field(7); }
   bool TagFound() const { return tagFound_; }
   PlannedOutcome Outcome() const { return outcome_; }
   // The new name is another name of the same file (a case-only change where the file system
@@ -79,7 +82,7 @@ class PlannedFile {
     return std::string_view(bytes_).substr(begin, ends_[i] - begin);
   }
   std::string bytes_;
-  std::array<std::uint32_t, 7> ends_{};
+  std::array<std::uint32_t, 8> ends_{};
   platform::FileStamp stamp_;
   bool tagFound_ = false;
   bool caseOnly_ = false;

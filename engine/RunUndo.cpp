@@ -1,14 +1,19 @@
 #include "engine/RunUndo.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <tuple>
+#include <unordered_set>
 
+#include "engine/JournalFolders.h"
+#include "engine/LeftOver.h"
 #include "engine/OpenFolder.h"
 #include "engine/TextTable.h"
 #include "platform/CodePage.h"
@@ -23,75 +28,120 @@ using store::Journal;
 using store::JournalRun;
 using store::RunEnd;
 
-const JournalRun* Find(const Journal& journal, std::uint64_t id) {
-  for (const JournalRun& run : journal.Runs()) {
-    if (run.Id == id)
-      return &run;
-  }
-  return nullptr;
-}
-
-// Whether run `index` of the journal, an undo, took every file back.
-bool TookAllBack(const Journal& journal, std::size_t index) {
-  const JournalRun& undo = journal.Heads()[index];
-  return undo.End != RunEnd::Open && undo.Attempted == journal.PairCount(index) &&
-         undo.Failed.empty();
-}
-
-// A run stands unless an undo of it, standing itself, took every file back. After an undo
-// that left files, the run can be undone again, and only what is not back yet is tried.
-// Only the runs' heads are needed, so a large run just begun is not read back for this.
-bool Stands(const Journal& journal, const JournalRun& run) {
+std::optional<std::size_t> IndexOf(const Journal& journal, std::uint64_t id) {
   const std::vector<JournalRun>& runs = journal.Heads();
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (runs[i].Kind == store::RunKind::Undo && runs[i].UndoOf == run.Id &&
-        TookAllBack(journal, i) && Stands(journal, runs[i]))
-      return false;
+    if (runs[i].Id == id)
+      return i;
   }
-  return true;
+  return std::nullopt;
+}
+
+// A run stands while the undos of it that stand themselves have taken back fewer files than
+// it renamed: after an undo that left files, or once a later start settled more of it, it
+// can be undone again, and only what is not back yet is tried. Undos come after what they
+// take back, so the newest decide first; no recursion.
+std::vector<bool> Standing(const Journal& journal) {
+  const std::vector<JournalRun>& runs = journal.Heads();
+  std::vector<bool> stands(runs.size(), true);
+  std::vector<std::size_t> taken(runs.size(), 0);
+  const auto renamed = [](const JournalRun& run) {
+    return run.End == RunEnd::Open ? 0 : run.Attempted - std::min(run.Attempted, run.Failed.size());
+  };
+  for (std::size_t i = runs.size(); i-- > 0;) {
+    stands[i] = taken[i] == 0 || taken[i] < renamed(runs[i]);
+    if (runs[i].Kind != store::RunKind::Undo || !stands[i])
+      continue;
+    for (std::size_t j = i; j-- > 0;) {
+      if (runs[j].Id == runs[i].UndoOf) {
+        taken[j] += renamed(runs[i]);
+        break;
+      }
+    }
+  }
+  return stands;
 }
 
 bool RenamedAny(const JournalRun& run) {
-  for (std::size_t i = 0; i < run.Attempted; ++i) {
-    if (run.Done(i))
+  return run.End != RunEnd::Open && run.Attempted > run.Failed.size();
+}
+
+// Whether an undo of run `index` is under way (begun by this or another copy, no end yet).
+bool BeingUndone(const Journal& journal, std::size_t index) {
+  for (const JournalRun& r : journal.Heads()) {
+    if (r.Kind == store::RunKind::Undo && r.UndoOf == journal.Heads()[index].Id &&
+        r.End == RunEnd::Open)
       return true;
   }
   return false;
 }
 
-// The renames of `run` that earlier undos of it, still standing, took back already.
-std::set<std::tuple<std::string, std::string, std::string>> TakenBack(const Journal& journal,
-                                                                      const JournalRun& run) {
-  std::set<std::tuple<std::string, std::string, std::string>> back;
-  for (const JournalRun& undo : journal.Runs()) {
-    if (undo.Kind != store::RunKind::Undo || undo.UndoOf != run.Id || !Stands(journal, undo))
+bool Undoable(const Journal& journal, const std::vector<bool>& stands, std::size_t i) {
+  const JournalRun& run = journal.Heads()[i];
+  return run.Kind == store::RunKind::Rename && RenamedAny(run) && stands[i] &&
+         !BeingUndone(journal, i);
+}
+
+// An undo keeps the folders of the run it takes back, in the opposite order, so that its
+// pairs go newest first: folder k of the undo is folder n - 1 - k of the run.
+using TakenKey = std::tuple<std::size_t, std::string, std::string>;
+
+// The renames of `run` that earlier undos of it, still standing, took back already: by the
+// run's folder and the pair's names.
+std::set<TakenKey> TakenBack(const Journal& journal, const JournalRun& run,
+                             const std::vector<bool>& stands) {
+  std::set<TakenKey> back;
+  const std::size_t n = run.Folders.size();
+  for (std::size_t u = 0; u < journal.Heads().size(); ++u) {
+    const JournalRun& head = journal.Heads()[u];
+    if (head.Kind != store::RunKind::Undo || head.UndoOf != run.Id || !stands[u] ||
+        head.End == RunEnd::Open)
       continue;
+    const JournalRun undo = journal.Read(u);
+    // An undo of an older journal keeps only the folders it renamed in: matched by path.
+    const bool mirrored = undo.Folders.size() == n;
+    std::vector<std::string> paths;
+    if (!mirrored) {
+      for (std::size_t f = 0; f < n; ++f)
+        paths.push_back(store::FolderPath(run, f));
+    }
     std::size_t index = 0;
-    for (const store::JournalFolder& folder : undo.Folders) {
-      for (const store::JournalPair& pair : folder.Pairs) {
+    for (std::size_t k = 0; k < undo.Folders.size(); ++k) {
+      std::size_t folder = n - 1 - k;
+      if (!mirrored) {
+        const auto at = std::find(paths.begin(), paths.end(), store::FolderPath(undo, k));
+        folder = at == paths.end() ? n : std::size_t(at - paths.begin());
+      }
+      for (const store::JournalPair& pair : undo.Folders[k].Pairs) {
         if (undo.Done(index++))
-          back.insert({folder.Path, pair.New, pair.Old});
+          back.insert({folder, pair.New, pair.Old});
       }
     }
   }
   return back;
 }
 
-// The pairs of `run` that happened and are not back yet, newest first, folder by folder.
-JournalRun Reversed(const Journal& journal, const JournalRun& run) {
-  const auto back = TakenBack(journal, run);
+// The pairs of `run` that happened and are not back yet, newest first.
+JournalRun Reversed(const Journal& journal, const JournalRun& run,
+                    const std::vector<bool>& stands) {
+  const auto back = TakenBack(journal, run, stands);
   JournalRun undo;
   undo.Kind = store::RunKind::Undo;
   undo.UndoOf = run.Id;
+  const std::size_t n = run.Folders.size();
+  undo.Folders.reserve(n);
   std::size_t index = run.PairCount();
-  for (auto folder = run.Folders.rbegin(); folder != run.Folders.rend(); ++folder) {
-    store::JournalFolder undoing{folder->Path, {}};
-    for (auto pair = folder->Pairs.rbegin(); pair != folder->Pairs.rend(); ++pair) {
-      if (run.Done(--index) && !back.count({folder->Path, pair->Old, pair->New}))
-        undoing.Pairs.push_back({pair->New, pair->Old, pair->CaseOnly});
+  for (std::size_t k = 0; k < n; ++k) {
+    const store::JournalFolder& folder = run.Folders[n - 1 - k];
+    store::JournalFolder undoing{
+        folder.Path,
+        {},
+        folder.Parent == store::kNoFolder ? store::kNoFolder : n - 1 - folder.Parent};
+    for (auto pair = folder.Pairs.rbegin(); pair != folder.Pairs.rend(); ++pair) {
+      if (run.Done(--index) && !back.count({n - 1 - k, pair->Old, pair->New}))
+        undoing.Pairs.push_back({pair->New, pair->Old, pair->CaseOnly, pair->Id});
     }
-    if (!undoing.Pairs.empty())
-      undo.Folders.push_back(std::move(undoing));
+    undo.Folders.push_back(std::move(undoing));
   }
   return undo;
 }
@@ -100,21 +150,48 @@ bool Exists(int dirFd, const std::string& name, struct stat& st) {
   return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// Whether the folder lists `name` with exactly these bytes (a file system that ignores
-// case finds a file under any case of its name).
-bool Listed(const std::string& folder, const std::string& name) {
-  const std::unique_ptr<platform::Directory> dir = platform::Directory::Open(folder);
+// Whether the file under `name` is the one the run renamed: the same inode on the same
+// device. Where the device differs (the volume was mounted again) or the identity is not
+// known, the name alone has to do.
+bool IsTheFile(const struct stat& st, const store::FileIdentity& id, bool trust) {
+  if (!S_ISREG(st.st_mode))
+    return false;
+  return !trust || !id.Known() || std::uint64_t(st.st_dev) != id.Device ||
+         std::uint64_t(st.st_ino) == id.Inode;
+}
+
+// Whether the folder's file system keeps a file's inode number: FAT and exFAT (kernel or
+// FUSE) and FUSE drivers in general make one up each time the file is looked up afresh.
+bool KeepsInodes(int dirFd) {
+  constexpr long kMsdos = 0x4d44, kExfat = 0x2011BAB0, kFuse = 0x65735546;
+  struct statfs fs {};
+  return dirFd >= 0 && ::fstatfs(dirFd, &fs) == 0 && fs.f_type != kMsdos && fs.f_type != kExfat &&
+         fs.f_type != kFuse;
+}
+
+// The names the folder lists, by exact bytes (a file system that ignores case finds a file
+// under any case of its name), and those of its files under a temporary name.
+struct Listing {
+  std::unordered_set<std::string> Names;
+  std::unordered_set<std::string> Leftovers;  // own names of files under a temporary name
+};
+
+Listing List(int dirFd) {
+  Listing listing;
+  const std::unique_ptr<platform::Directory> dir = platform::Directory::OpenAt(dirFd, ".");
   platform::DirEntry entry;
   while (dir && dir->Next(entry)) {
-    if (entry.Name == name)
-      return true;
+    const std::optional<platform::TemporaryName> t = platform::ParseTemporaryName(entry.Name);
+    if (t && t->Kind == platform::TemporaryKind::Moving)
+      listing.Leftovers.insert(t->Name);
+    listing.Names.insert(std::move(entry.Name));
   }
-  return false;
+  return listing;
 }
 
 // Files of the folder left under a temporary name go back under their own; returns how many.
-std::size_t PutBackLeftovers(const std::string& folder) {
-  const std::unique_ptr<platform::Directory> dir = platform::Directory::Open(folder);
+std::size_t PutBackLeftovers(int dirFd) {
+  const std::unique_ptr<platform::Directory> dir = platform::Directory::OpenAt(dirFd, ".");
   std::size_t count = 0;
   platform::DirEntry entry;
   while (dir && dir->Next(entry)) {
@@ -129,125 +206,157 @@ std::size_t PutBackLeftovers(const std::string& folder) {
     const std::optional<platform::TemporaryName> t = platform::ParseTemporaryName(entry.Name);
     struct stat temp {
     }, own{};
-    if (t && t->Kind == platform::TemporaryKind::Moving && Exists(dir->Fd(), entry.Name, temp) &&
-        S_ISREG(temp.st_mode) && temp.st_size == 0 && Exists(dir->Fd(), t->Name, own) &&
-        own.st_size > 0)
+    if (t && t->Kind == platform::TemporaryKind::Moving && platform::IsLeftover(*t) &&
+        Exists(dir->Fd(), entry.Name, temp) && S_ISREG(temp.st_mode) && temp.st_size == 0 &&
+        Exists(dir->Fd(), t->Name, own) && own.st_size > 0)
       ::unlinkat(dir->Fd(), entry.Name.c_str(), 0);
   }
   return count;
 }
 
 // Whether the rename of `pair` had happened when the program stopped.
-bool FoundRenamed(int dirFd, const std::string& folder, const store::JournalPair& pair) {
+bool FoundRenamed(int dirFd, const Listing& listing, const store::JournalPair& pair, bool trust) {
   struct stat at {
   }, before{};
-  if (!Exists(dirFd, pair.New, at))
+  if (!Exists(dirFd, pair.New, at) || !IsTheFile(at, pair.Id, trust))
     return false;
   if (!Exists(dirFd, pair.Old, before))
     return true;
   // Both names answer: two files, or one file where case is ignored (and some FUSE drivers
   // give it another inode number at each look). The listing tells which name it has.
-  return Listed(folder, pair.New) && !Listed(folder, pair.Old);
+  return listing.Names.count(pair.New) && !listing.Names.count(pair.Old);
 }
 
-// Whether the folder holds the file of `old` under a temporary name.
-bool HasLeftoverOf(const std::string& folder, const std::string& old) {
-  const std::unique_ptr<platform::Directory> dir = platform::Directory::Open(folder);
-  platform::DirEntry entry;
-  while (dir && dir->Next(entry)) {
-    const std::optional<platform::TemporaryName> t = platform::ParseTemporaryName(entry.Name);
-    if (t && t->Kind == platform::TemporaryKind::Moving && t->Name == old)
-      return true;
-  }
-  return false;
-}
-
-// Where a file system cannot refuse to replace, the rename first reserves the new name with
-// an empty file. A stop between the two leaves that empty file, made during the run.
-bool IsPlaceholder(int dirFd, const store::JournalPair& pair, std::int64_t started,
-                   struct stat& at) {
-  return Exists(dirFd, pair.New, at) && S_ISREG(at.st_mode) && at.st_size == 0 &&
-         at.st_mtime + 2 >= started;  // FAT keeps times in steps of two seconds
-}
-
-// The reservation goes when the pair's file is under a temporary name (the stop came inside
-// a case-only change) or, for the pair in progress (`current`), still under its old name.
-void RemovePlaceholder(int dirFd, const std::string& folder, const store::JournalPair& pair,
-                       std::int64_t started, bool current) {
+// Where a file system cannot refuse to replace, a rename first reserves the new name with an
+// empty file. A stop between the two leaves that empty file, made during the run, while the
+// file itself is still under its old or a temporary name. Only the pair in progress in its
+// folder can have one: any other empty file is the user's and stays.
+void RemoveReservation(int dirFd, const Listing& listing, const store::JournalPair& pair,
+                       std::int64_t started, bool trust) {
   struct stat at {
   }, before{};
-  if (!IsPlaceholder(dirFd, pair, started, at))
+  if (!Exists(dirFd, pair.New, at) || !S_ISREG(at.st_mode) || at.st_size != 0 ||
+      at.st_mtime + 2 < started)  // FAT keeps times in steps of two seconds
     return;
-  const bool atOld = current && Exists(dirFd, pair.Old, before) &&
-                     (before.st_dev != at.st_dev || before.st_ino != at.st_ino);
-  if (atOld || HasLeftoverOf(folder, pair.Old))
+  const bool leftover = listing.Leftovers.count(pair.Old) != 0;
+  const bool atOld = Exists(dirFd, pair.Old, before) && S_ISREG(before.st_mode) &&
+                     (before.st_dev != at.st_dev || before.st_ino != at.st_ino) &&
+                     IsTheFile(before, pair.Id, trust);
+  if (trust && pair.Id.Known() && std::uint64_t(at.st_dev) == pair.Id.Device &&
+      std::uint64_t(at.st_ino) == pair.Id.Inode)
+    return;  // the renamed file itself, emptied by its owner
+  if (leftover || atOld)
     ::unlinkat(dirFd, pair.New.c_str(), 0);
 }
 
-// Settles one run without an end record; returns the count found renamed.
-std::size_t Settle(Journal& journal, const JournalRun& run, std::size_t& putBack) {
-  // Reservations of files under a temporary name first: on a file system that ignores case,
-  // the reserved new name also answers for the old one.
-  for (const store::JournalFolder& folder : run.Folders) {
-    const platform::Descriptor fd = OpenFolderPath(folder.Path);
-    for (std::size_t k = 0; fd.Get() >= 0 && k < folder.Pairs.size(); ++k)
-      RemovePlaceholder(fd.Get(), folder.Path, folder.Pairs[k], run.Started, false);
+// Settles one folder of a run; false when the folder cannot be reached (not there, or none
+// of its pairs' files under either name: a volume not mounted where it was).
+bool SettleFolder(int fd, const store::JournalFolder& folder, std::int64_t started,
+                  std::size_t first, std::vector<bool>& renamed, std::size_t& putBack) {
+  if (fd < 0)
+    return false;
+  Listing listing = List(fd);
+  const bool trust = KeepsInodes(fd);
+  const auto found = [&](std::size_t k) {
+    return FoundRenamed(fd, listing, folder.Pairs[k], trust);
+  };
+  bool any = folder.Pairs.empty();
+  std::size_t next = 0;  // the pair in progress in this folder: after the last one renamed
+  for (std::size_t k = 0; k < folder.Pairs.size(); ++k) {
+    const store::JournalPair& pair = folder.Pairs[k];
+    if (found(k))
+      next = k + 1;
+    any = any || listing.Names.count(pair.Old) || listing.Names.count(pair.New) ||
+          listing.Leftovers.count(pair.Old);
   }
-  // A run renames each folder's files in order, several folders at once: a folder's pair
-  // in progress at the stop comes after the last one found renamed in that folder.
-  std::vector<std::size_t> failed;
-  std::size_t renamed = 0, index = 0;
-  for (const store::JournalFolder& folder : run.Folders) {
-    const platform::Descriptor fd = OpenFolderPath(folder.Path);
-    std::size_t after = 0;
-    for (std::size_t k = 0; fd.Get() >= 0 && k < folder.Pairs.size(); ++k) {
-      if (FoundRenamed(fd.Get(), folder.Path, folder.Pairs[k]))
-        after = k + 1;
-    }
-    for (std::size_t k = after; fd.Get() >= 0 && k < folder.Pairs.size(); ++k)
-      RemovePlaceholder(fd.Get(), folder.Path, folder.Pairs[k], run.Started, true);
-    putBack += PutBackLeftovers(folder.Path);
-    for (const store::JournalPair& pair : folder.Pairs) {
-      if (fd.Get() >= 0 && FoundRenamed(fd.Get(), folder.Path, pair))
-        ++renamed;
-      else
-        failed.push_back(index);
-      ++index;
+  if (!any)
+    return false;
+  // A reservation beside a file under a temporary name first: on a file system that ignores
+  // case, the reserved new name also answers for the old one, and the file cannot go back.
+  for (const store::JournalPair& pair : folder.Pairs) {
+    if (listing.Leftovers.count(pair.Old))
+      RemoveReservation(fd, listing, pair, started, trust);
+  }
+  if (next < folder.Pairs.size())
+    RemoveReservation(fd, listing, folder.Pairs[next], started, trust);
+  putBack += PutBackLeftovers(fd);
+  listing = List(fd);
+  for (std::size_t k = 0; k < folder.Pairs.size(); ++k)
+    renamed[first + k] = found(k);
+  return true;
+}
+
+// Settles a run without an end record, or the folders a later start could not reach.
+store::Settlement Settle(const JournalRun& run, std::size_t& putBack, std::size_t& renamedCount) {
+  const std::size_t total = run.PairCount();
+  std::vector<std::size_t> firstPair;
+  for (std::size_t f = 0, n = 0; f < run.Folders.size(); n += run.Folders[f++].Pairs.size())
+    firstPair.push_back(n);
+  // A settled run keeps what was settled; only its pending folders are looked at again.
+  std::vector<bool> renamed(total, false), pending(run.Folders.size(), false);
+  const bool again = run.End == RunEnd::Recovered;
+  for (std::size_t i = 0; again && i < total; ++i)
+    renamed[i] = run.Done(i);
+  std::vector<bool> look(run.Folders.size(), !again);
+  for (std::size_t f : run.Pending)
+    look[f] = true;
+  JournalFolders folders(run);
+  store::Settlement how;
+  for (std::size_t f = run.Folders.size(); f-- > 0;) {
+    // Newest first, so that a deep chain is walked down once.
+    if (!look[f] || run.Folders[f].Pairs.empty())
+      continue;
+    if (!SettleFolder(folders.Open(f), run.Folders[f], run.Started, firstPair[f], renamed,
+                      putBack)) {
+      pending[f] = true;
+      for (std::size_t k = 0; k < run.Folders[f].Pairs.size(); ++k)
+        renamed[firstPair[f] + k] = false;
     }
   }
-  const std::uint64_t id = run.Id;  // `run` goes stale when End changes the list
-  journal.End(id, RunEnd::Recovered, index, std::move(failed));
-  return renamed;
+  how.Attempted = total;
+  for (std::size_t i = 0; i < total; ++i) {
+    if (!renamed[i])
+      how.Failed.push_back(i);
+  }
+  for (std::size_t f = 0; f < run.Folders.size(); ++f) {
+    if (pending[f])
+      how.Pending.push_back(f);
+  }
+  renamedCount = total - how.Failed.size();
+  return how;
 }
 
 std::string Number(std::size_t n) {
   return std::to_string(n);
 }
 
-}  // namespace
-
-std::optional<std::uint64_t> LastUndoableRun(const Journal& journal) {
+// The run Undo takes back: this window's last run when it still stands, else the newest.
+std::optional<std::size_t> ToUndo(const Journal& journal, const std::vector<bool>& stands) {
   const std::vector<JournalRun>& runs = journal.Heads();
-  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-    if (run->Kind == store::RunKind::Rename && run->End != RunEnd::Open && RenamedAny(*run) &&
-        Stands(journal, *run))
-      return run->Id;
+  if (const std::optional<std::size_t> own = IndexOf(journal, journal.LastOwnRun());
+      own && Undoable(journal, stands, *own))
+    return own;
+  for (std::size_t i = runs.size(); i-- > 0;) {
+    if (Undoable(journal, stands, i))
+      return i;
   }
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::uint64_t> LastUndoableRun(const Journal& journal) {
+  const std::optional<std::size_t> index = ToUndo(journal, Standing(journal));
+  if (!index)
+    return std::nullopt;
+  return journal.Heads()[*index].Id;
+}
+
 namespace {
 
-// UndoRun on a journal just read again.
-UndoSummary UndoReadRun(Journal& journal, std::uint64_t id, int language, const LogSink& log,
-                        const RunControl& control) {
-  const JournalRun* run = Find(journal, id);
-  if (!run || run->End == RunEnd::Open)
-    throw std::invalid_argument("no finished run " + std::to_string(id) + " in the journal");
-  UndoSummary summary;
-  summary.UndoneRun = id;
-  const JournalRun undo = Reversed(journal, *run);
-  summary.RunId = journal.Begin(undo);
+// Takes back the pairs of `undo`, begun in the journal as run `summary.RunId`.
+void TakeBack(Journal& journal, const JournalRun& undo, int language, const LogSink& log,
+              const RunControl& control, UndoSummary& summary) {
   std::vector<std::size_t> failed;
   std::size_t index = 0;
   // However the undo ends (a log sink or a progress call may throw), its end is recorded, so
@@ -268,33 +377,52 @@ UndoSummary UndoReadRun(Journal& journal, std::uint64_t id, int language, const 
       }
     }
   } guard{journal, summary, index, failed};
+  std::vector<LeftOverFile> leftOver;  // recorded once the undo has its end
   const std::size_t total = undo.PairCount();
-  for (const store::JournalFolder& folder : undo.Folders) {
-    if (summary.Stopped)
-      break;
-    const platform::Descriptor fd = OpenFolderPath(folder.Path);
+  JournalFolders folders(undo);
+  for (std::size_t f = 0; f < undo.Folders.size() && !summary.Stopped; ++f) {
+    const store::JournalFolder& folder = undo.Folders[f];
+    if (folder.Pairs.empty())
+      continue;
+    const int fd = folders.Open(f);
+    const bool trust = KeepsInodes(fd);
     const std::string& started = Text(language, TxtUndoFolder);
-    SendLogLine(log, started + " [" + platform::Utf8ToCp1251(folder.Path) + "]",
-                [&] { return ScreenOfText(started) + " [" + ScreenOfName(folder.Path) + "]"; });
+    const std::string path = store::FolderPath(undo, f);
+    SendLogLine(log, started + " [" + platform::Utf8ToCp1251(path) + "]",
+                [&] { return ScreenOfText(started) + " [" + ScreenOfName(path) + "]"; });
     for (const store::JournalPair& pair : folder.Pairs) {
       if (control.Stop && control.Stop->load()) {
         summary.Stopped = true;
         break;
       }
-      const bool back = fd.Get() >= 0 && platform::RenameInFolderAt(fd.Get(), pair.Old, pair.New);
+      // Only the file the run renamed goes back: another one under its name stays.
+      struct stat st {};
+      const bool same = fd >= 0 && Exists(fd, pair.Old, st) && IsTheFile(st, pair.Id, trust);
+      platform::RenameResult moved{ENOENT, {}, {}};
+      if (same)
+        moved = platform::RenameInFolderAt(
+            fd, pair.Old, pair.New,
+            control.Renames ? *control.Renames : platform::SystemRenameCalls());
+      const bool back = static_cast<bool>(moved);
       if (!back)
         failed.push_back(index);
       ++(back ? summary.Undone : summary.Failed);
       ++index;  // counted before the line, so a throwing sink leaves no rename unrecorded
       const std::string& what = Text(language, back ? TxtUndone : TxtCannotUndo);
       const char* arrow = back ? "]->[" : "]>[";
-      SendLogLine(log,
-                  what + " [" + platform::Utf8ToCp1251(pair.Old) + arrow +
-                      platform::Utf8ToCp1251(pair.New) + "]",
-                  [&] {
-                    return ScreenOfText(what) + " [" + ScreenOfName(pair.Old) + arrow +
-                           ScreenOfName(pair.New) + "]";
-                  });
+      std::string line = what + " [" + platform::Utf8ToCp1251(pair.Old) + arrow +
+                         platform::Utf8ToCp1251(pair.New) + "]";
+      std::string leftAs;
+      if (!moved.LeftAs.empty()) {
+        const std::string& text = Text(language, TxtLeftAs);
+        line += " " + text + " [" + platform::Utf8ToCp1251(moved.LeftAs) + "]";
+        leftAs = " " + ScreenOfText(text) + " [" + ScreenOfName(moved.LeftAs) + "]";
+        leftOver.push_back({path, pair.Old, std::move(moved.LeftAs), pair.Id});
+      }
+      SendLogLine(log, std::move(line), [&] {
+        return ScreenOfText(what) + " [" + ScreenOfName(pair.Old) + arrow + ScreenOfName(pair.New) +
+               "]" + leftAs;
+      });
       if (control.Progress)
         control.Progress(index, total);
     }
@@ -302,6 +430,50 @@ UndoSummary UndoReadRun(Journal& journal, std::uint64_t id, int language, const 
   guard.ended = true;
   journal.End(summary.RunId, summary.Stopped ? RunEnd::Stopped : RunEnd::Finished, index,
               std::move(failed));
+  JournalLeftOver(journal, leftOver);
+}
+
+// Chooses the run and begins its undo under one hold of the journal's change lock, so that
+// two copies never take back the same run. `id` 0: the run Undo takes back.
+std::optional<UndoSummary> UndoChosen(Journal& journal, std::uint64_t id, int language,
+                                      const LogSink& log, const RunControl& control) {
+  JournalRun undo;
+  UndoSummary summary;
+  bool known = id == 0;
+  summary.RunId = journal.BeginChosen([&](const Journal& j, JournalRun& run) {
+    std::vector<bool> stands = Standing(j);
+    std::optional<std::size_t> index;
+    if (id == 0) {
+      index = ToUndo(j, stands);
+    } else if ((index = IndexOf(j, id)) && j.Heads()[*index].End != RunEnd::Open) {
+      known = true;
+      if (BeingUndone(j, *index))
+        index.reset();
+    } else {
+      index.reset();
+    }
+    // A run whose files are all back already (another copy took them) makes no record.
+    for (; index; index = id == 0 ? ToUndo(j, stands) : std::nullopt) {
+      undo = Reversed(j, j.Read(*index), stands);
+      summary.UndoneRun = j.Heads()[*index].Id;
+      if (undo.PairCount() > 0) {
+        run = undo;
+        return true;
+      }
+      if (id != 0)
+        return false;
+      stands[*index] = false;  // nothing left of it: the next older one
+    }
+    return false;
+  });
+  if (!known)
+    throw std::invalid_argument("no finished run " + std::to_string(id) + " in the journal");
+  if (summary.RunId == 0) {
+    if (id == 0)
+      return std::nullopt;
+    return summary;  // nothing left to take back: no record
+  }
+  TakeBack(journal, undo, language, log, control, summary);
   return summary;
 }
 
@@ -309,17 +481,12 @@ UndoSummary UndoReadRun(Journal& journal, std::uint64_t id, int language, const 
 
 UndoSummary UndoRun(Journal& journal, std::uint64_t id, int language, const LogSink& log,
                     const RunControl& control) {
-  journal.Refresh();  // another copy of the program may have undone some of it meanwhile
-  return UndoReadRun(journal, id, language, log, control);
+  return *UndoChosen(journal, id, language, log, control);
 }
 
 std::optional<UndoSummary> UndoLastRun(Journal& journal, int language, const LogSink& log,
                                        const RunControl& control) {
-  journal.Refresh();
-  const std::optional<std::uint64_t> id = LastUndoableRun(journal);
-  if (!id)
-    return std::nullopt;
-  return UndoReadRun(journal, *id, language, log, control);
+  return UndoChosen(journal, 0, language, log, control);
 }
 
 RecoverySummary RecoverRuns(Journal& journal, int language, const LogSink& log) {
@@ -328,13 +495,17 @@ RecoverySummary RecoverRuns(Journal& journal, int language, const LogSink& log) 
   if (!summary.SetAsidePath.empty())
     SendLogLine(log, Text(language, TxtJournalSetAside) + " [" +
                          platform::Utf8ToCp1251(summary.SetAsidePath) + "]");
-  for (std::uint64_t id : journal.Interrupted()) {
-    const JournalRun run = *Find(journal, id);
-    const std::size_t renamed = Settle(journal, run, summary.PutBack);
+  std::vector<std::size_t> counts;
+  summary.SettledRuns = journal.SettleInterrupted([&](const JournalRun& run) {
+    std::size_t renamed = 0;
+    store::Settlement how = Settle(run, summary.PutBack, renamed);
     summary.Renamed += renamed;
-    ++summary.SettledRuns;
+    summary.Pending += how.Pending.size();
+    counts.push_back(renamed);
+    return how;
+  });
+  for (std::size_t renamed : counts)
     SendLogLine(log, Text(language, TxtRunSettled) + " [" + Number(renamed) + "]");
-  }
   return summary;
 }
 

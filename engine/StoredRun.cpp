@@ -42,6 +42,13 @@ StoredRun StoredRunOf(const std::vector<std::string>& lines) {
   }
   if (has(store::kId3v24Line))
     options.ReadId3v24And22 = store::SettingsId3v24(lines[store::kId3v24Line]);
+  if (has(store::kSingleByteTextLine))
+    options.SingleByteText = static_cast<SingleByteEncoding>(
+        store::SettingsSingleByteText(lines[store::kSingleByteTextLine]));
+  if (has(store::kPatternLine))
+    options.Pattern = store::SettingsPattern(lines[store::kPatternLine]);
+  if (has(store::kSkipUnreadableLine))
+    options.SkipUnreadable = store::SettingsSkipUnreadable(lines[store::kSkipUnreadableLine]);
   return run;
 }
 

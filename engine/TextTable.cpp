@@ -1,6 +1,8 @@
 #include "engine/TextTable.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "engine/RunPlan.h"
 #include "platform/CodePage.h"
@@ -9,8 +11,10 @@ namespace corvane {
 namespace {
 
 // One text per planned outcome, each inside the table: a new outcome needs its text here.
-static_assert(kOutcomeTexts == kOutcomeCount);
-static_assert(kOutcomeCount == static_cast<std::size_t>(PlannedOutcome::ReadFailure) + 1);
+// The first ones stand in a row from TxtOutcomeFirst, later ones wherever they were added.
+constexpr TextId kLaterOutcomeTexts[] = {TxtOutcomeUnreadable};
+static_assert(kOutcomeTexts + std::size(kLaterOutcomeTexts) == kOutcomeCount);
+static_assert(kOutcomeCount == static_cast<std::size_t>(PlannedOutcome::Unreadable) + 1);
 static_assert(TxtOutcomeFirst + kOutcomeTexts <= kTextCount);
 
 struct Entry {
@@ -113,13 +117,19 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
      "the window's box says. The naming options come from the window's settings file, which is\n"
      "never changed.\n"
      "Exit status: 0 done, 1 some file could not be renamed, 2 a failure ended the work or bad\n"
-     "usage."},                                          // 64
-    {"неизвестный параметр: %1", "unknown option: %1"},  // 65
-    {"лишний аргумент: %1", "unexpected argument: %1"},  // 66
-    {"не указан каталог", "no folder given"},            // 67
-    {"Справка: corvane --help", "Try: corvane --help"},  // 68
-    {"не каталог: %1", "not a folder: %1"},              // 69
-    {"Нечего отменять", "Nothing to undo"},              // 70
+     "usage."},                                                  // 64
+    {"неизвестный параметр: %1", "unknown option: %1"},          // 65
+    {"лишний аргумент: %1", "unexpected argument: %1"},          // 66
+    {"не указан каталог", "no folder given"},                    // 67
+    {"Справка: corvane --help", "Try: corvane --help"},          // 68
+    {"не каталог: %1", "not a folder: %1"},                      // 69
+    {"Нечего отменять", "Nothing to undo"},                      // 70
+    {"Не удалось прочитать", "Cannot read"},                     // 71
+    {"не читается: пропускается", "unreadable: passed over"},    // 72
+    {"пропускать нечитаемые &файлы", "skip unreadable &files"},  // 73
+    {"однобайтовый текст т&эгов", "single-&byte tag text"},      // 74
+    {"автоматически", "automatic"},                              // 75
+    {"; запуск прервётся на [%1]", "; the run ends at [%1]"},    // 76
 }};
 
 struct Table {
@@ -137,6 +147,12 @@ struct Table {
 const std::string& Text(int language, TextId id) {
   static const Table table;
   return table.rows[language == 1 ? 1 : 0][static_cast<int>(id)];
+}
+
+TextId OutcomeText(std::size_t outcome) {
+  return outcome < kOutcomeTexts ? static_cast<TextId>(TxtOutcomeFirst + static_cast<int>(outcome))
+                                 : kLaterOutcomeTexts[std::min(outcome - kOutcomeTexts,
+                                                               std::size(kLaterOutcomeTexts) - 1)];
 }
 
 }  // namespace corvane

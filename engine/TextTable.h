@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace corvane {
@@ -65,10 +66,20 @@ enum TextId : int {
   TxtCliSeeHelp = 68,
   TxtCliNotAFolder = 69,  // %1 the path
   TxtCliNothingToUndo = 70,
+  // Single-byte tag text and unreadable files.
+  TxtCannotRead = 71,         // then " [name]: message"
+  TxtOutcomeUnreadable = 72,  // the preview's text for PlannedOutcome::Unreadable
+  TxtSkipUnreadable = 73,
+  TxtSingleByteText = 74,
+  TxtAutomatic = 75,
+  TxtCliRunEndsAt = 76,  // after the preview's counts; %1 the file, relative to the folder
 };
 
 inline constexpr int kOutcomeTexts = 10;
-inline constexpr int kTextCount = 71;
+inline constexpr int kTextCount = 77;
+
+// The text id of a planned outcome (PlannedOutcome as a number).
+TextId OutcomeText(std::size_t outcome);
 
 // The text of `id` in Windows-1251; language 1 is English, any other value Russian.
 const std::string& Text(int language, TextId id);

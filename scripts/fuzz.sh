@@ -7,10 +7,10 @@ cd "$(dirname "$0")/.."
 seconds="${1:-25}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(ReadTagsFuzz NameFuzz PatternFuzz SettingsFileFuzz LogFileFuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(ReadTagsFuzz NameFuzz PatternFuzz SettingsFileFuzz LogFileFuzz JournalFuzz)
 
 cmake --preset fuzz
-cmake --build --preset fuzz --target "${targets[@]}" ReadTagsFuzzSeeds
+cmake --build --preset fuzz --target "${targets[@]}" ReadTagsFuzzSeeds JournalFuzzSeeds
 
 # The text seeds: typical files, odd line ends, and a CR LF split between two of the settings
 # reader's 4 KB reads.
@@ -29,6 +29,11 @@ seed_patterns() {
     i=$((i + 1))
   done
   rm -r "$1/mp3"
+}
+# A journal of both versions: folders by path and by name, identities, a case-only pair, a
+# settled run with a folder pending, and an undo.
+seed_journal() {
+  build/fuzz/JournalFuzzSeeds "$1"
 }
 seed_log() {
   printf 'Folder started [/m/]\r\nFile is renamed [a.mp3]->[01 - A.mp3]\r\n' >"$1/typical"
@@ -50,6 +55,7 @@ for target in "${targets[@]}"; do
     PatternFuzz) seed_patterns "$work/corpus"; max_len=4096; time=$((seconds < 10 ? seconds : 10)) ;;
     SettingsFileFuzz) seed_settings "$work/corpus"; max_len=16384 ;;
     LogFileFuzz) seed_log "$work/corpus"; max_len=16384 ;;
+    JournalFuzz) seed_journal "$work/corpus"; max_len=8192; time=$((seconds < 10 ? seconds : 10)) ;;
     *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
   esac
   # libFuzzer exits non-zero on a crash, a timeout or a sanitizer report.

@@ -16,6 +16,7 @@ packages=(
   fonts-dejavu-core               # a font for the window under a virtual X server
   dbus-daemon at-spi2-core python3-pyatspi  # the window read and pressed through AT-SPI
   desktop-file-utils              # checks the installed desktop entry
+  appstream man-db dpkg-dev       # checks the metainfo and the man page; builds the package
   exfat-fuse exfatprogs fusefat dosfstools ntfs-3g  # renames on FUSE file systems (loop images)
 )
 

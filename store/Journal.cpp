@@ -9,10 +9,9 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/AtomicFile.h"
 #include "platform/Descriptor.h"
-#include "platform/IoError.h"
 #include "platform/Rename.h"
+#include "platform/TemporaryName.h"
 #include "store/JournalFormat.h"
 
 namespace corvane::store {
@@ -22,37 +21,56 @@ namespace format = journal_format;
 using platform::Descriptor;
 
 // Past this size a file is no journal of ours.
-constexpr off_t kMaxJournalBytes = off_t(1) << 30;
+constexpr off_t kMaxJournalBytes = off_t(1) << 31;
+constexpr std::size_t kChunk = std::size_t(1) << 20;
 
-enum class ReadResult { Missing, Read, Unreadable };
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
 
-ReadResult ReadWhole(const std::string& path, std::string& text) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.Get() < 0)
-    return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
-  struct stat st {};
-  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxJournalBytes)
-    return ReadResult::Unreadable;
-  text.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::read(fd.Get(), text.data() + done, text.size() - done);
+// Makes the folder and those above it that are missing (mode 0700, as the per-user folder).
+void MakeFolders(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
+       slash = folder.find('/', slash + 1))
+    ::mkdir(folder.substr(0, slash).c_str(), 0700);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR)
       continue;
-    if (n < 0)
-      return ReadResult::Unreadable;
-    if (n == 0)
-      break;
-    done += static_cast<std::size_t>(n);
+    if (n <= 0)
+      return false;
+    bytes.remove_prefix(std::size_t(n));
   }
-  text.resize(done);
-  return ReadResult::Read;
+  return true;
+}
+
+bool ReadAt(int fd, char* data, std::size_t size, off_t at) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, data, size, at);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    data += n;
+    size -= std::size_t(n);
+    at += n;
+  }
+  return true;
+}
+
+void SyncFolder(const std::string& path) {
+  const Descriptor dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() >= 0)
+    ::fsync(dir.Get());
 }
 
 // Renames the journal beside itself under a name no file has; empty when it cannot be moved.
 std::string SetAside(const std::string& path) {
-  const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+  const std::string folder = FolderOf(path);
   const std::string name = path.substr(folder.size());
   char stamp[32];
   const std::time_t now = std::time(nullptr);
@@ -74,11 +92,24 @@ std::string SetAside(const std::string& path) {
   return "";
 }
 
-// A journal made read-only is nobody's to rewrite or set aside: the next write refuses it.
-bool ReadOnly(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 &&
-         ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0);
+// A journal made read-only is nobody's to write: not even root's, who ignores the bits.
+bool ReadOnly(const struct stat& st, const std::string& path) {
+  return (st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// What the file was when this copy last read or wrote it.
+struct FileMark {
+  bool Exists = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  off_t Size = 0;
+  time_t Seconds = 0;
+  long Nanoseconds = 0;
+  bool operator==(const FileMark&) const = default;
+};
+
+FileMark MarkOf(const struct stat& st) {
+  return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
 }  // namespace
@@ -95,211 +126,485 @@ bool JournalRun::Done(std::size_t index) const {
          !std::binary_search(Failed.begin(), Failed.end(), index);
 }
 
-void JournalWriter::Folder(std::string_view path) {
-  format::AppendFolder(text_, record_, path);
+std::string FolderPath(const JournalRun& run, std::size_t folder) {
+  std::vector<std::size_t> chain;
+  for (std::size_t i = folder; i != kNoFolder && chain.size() <= run.Folders.size();
+       i = run.Folders[i].Parent)
+    chain.push_back(i);
+  std::string path;
+  for (auto i = chain.rbegin(); i != chain.rend(); ++i) {
+    path += run.Folders[*i].Path;
+    if (run.Folders[*i].Parent != kNoFolder)
+      path += '/';
+  }
+  return path;
 }
 
-void JournalWriter::Pair(std::string_view from, std::string_view to, bool caseOnly) {
-  format::AppendPair(text_, record_, from, to, caseOnly);
+std::size_t JournalWriter::Folder(std::string_view path) {
+  if (path.starts_with('/')) {
+    format::AppendFolder(text_, record_, kNoFolder, path);
+  } else {
+    char cwd[4096];
+    std::string whole = ::getcwd(cwd, sizeof cwd) ? cwd : "";
+    if (!whole.ends_with('/'))
+      whole += '/';
+    format::AppendFolder(text_, record_, kNoFolder, whole.append(path));
+  }
+  return folders_++;
+}
+
+std::size_t JournalWriter::Folder(std::size_t parent, std::string_view name) {
+  format::AppendFolder(text_, record_, parent, name);
+  return folders_++;
+}
+
+void JournalWriter::Pair(std::string_view from, std::string_view to, bool caseOnly,
+                         FileIdentity id) {
+  scratch_.Old.assign(from);
+  scratch_.New.assign(to);
+  scratch_.CaseOnly = caseOnly;
+  scratch_.Id = id;
+  format::AppendPair(text_, record_, scratch_);
   ++pairs_;
 }
 
+// What this copy knows of the file: the reader's state after the bytes read so far, and the
+// file itself, kept open so that a run's pairs read back from the bytes it was read from.
+struct Journal::State {
+  format::Reader Reader{false};
+  FileMark Seen;
+  off_t Parsed = 0;                 // the bytes read so far, up to the last whole line
+  std::optional<off_t> TruncateAt;  // a cut tail to go before the next append
+  Descriptor File;
+};
+
+Journal::Journal(std::string path) : path_(std::move(path)), state_(std::make_unique<State>()) {
+  MakeFolders(FolderOf(path_));
+  lock_ = std::make_unique<JournalLock>(path_);
+}
+Journal::Journal(Journal&&) noexcept = default;
+Journal& Journal::operator=(Journal&&) noexcept = default;
+Journal::~Journal() = default;
+
 Journal Journal::Open(std::string path) {
   Journal journal(std::move(path));
-  const JournalLock::Change change = journal.lock_.HoldChange();
+  const JournalLock::Change change = journal.lock_->HoldChange();
   journal.Load();
   return journal;
 }
 
-Journal::Journal(std::string path) : path_(std::move(path)), lock_(path_) {}
+void Journal::Fail(int error) const {
+  throw JournalError("I/O error " + std::to_string(error ? error : EIO), path_);
+}
 
-Journal::FileMark Journal::Mark() const {
-  struct stat st {};
-  if (::stat(path_.c_str(), &st) != 0)
-    return {};
-  return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+// Reads the file from `from` on into the reader; false when it cannot be read.
+static bool ReadInto(int fd, off_t from, off_t size, format::Reader& reader, off_t& parsed,
+                     std::optional<off_t>& cutTail) {
+  std::string buffer;
+  off_t at = from;  // the file offset of buffer[0]
+  cutTail.reset();
+  while (at + off_t(buffer.size()) < size) {
+    const std::size_t had = buffer.size();
+    const std::size_t want = std::min<std::size_t>(kChunk, std::size_t(size - at) - had);
+    buffer.resize(had + want);
+    if (!ReadAt(fd, buffer.data() + had, want, at + off_t(had)))
+      return false;
+    std::size_t begin = 0;
+    for (std::size_t nl; (nl = buffer.find('\n', begin)) != std::string::npos; begin = nl + 1)
+      reader.Line(std::string_view(buffer).substr(begin, nl - begin), at + off_t(begin));
+    buffer.erase(0, begin);
+    at += off_t(begin);
+  }
+  parsed = at;
+  if (!buffer.empty())
+    cutTail = at;  // a line cut short while it was appended
+  reader.Finish();
+  return true;
 }
 
 void Journal::Load() {
-  runs_.clear();
+  State& s = *state_;
+  s = State();
+  heads_.clear();
   stored_.clear();
-  cutShort_ = false;
-  std::string text;
-  const FileMark mark = Mark();
-  const ReadResult read = ReadWhole(path_, text);
-  seen_ = read == ReadResult::Read ? mark : FileMark{};
-  if (read == ReadResult::Missing)
-    return;
-  if (read == ReadResult::Read &&
-      format::Parse(text, runs_, cutShort_) == format::ParseError::None) {
-    for (const JournalRun& run : runs_)
-      stored_.push_back({format::RunLines(run), "", run.PairCount(), true});
+  wholeValid_ = false;
+  s.File = Descriptor(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (s.File.Get() < 0) {
+    blocked_ = errno != ENOENT;
+    if (blocked_)
+      setAside_ = path_;
     return;
   }
-  runs_.clear();
+  struct stat st {};
+  bool read =
+      ::fstat(s.File.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxJournalBytes;
+  std::optional<off_t> cutTail;
+  read = read && ReadInto(s.File.Get(), 0, st.st_size, s.Reader, s.Parsed, cutTail);
+  s.Seen = MarkOf(st);
+  s.TruncateAt = s.Reader.CutRun() ? s.Reader.CutRun() : cutTail;
+  if (read && s.Reader.HeaderRead() && !s.Reader.Newer() && !s.Reader.Damaged()) {
+    Trim();
+    return;
+  }
+  if (ReadOnly(st, path_)) {
+    // Made read-only by its owner: left as it is, and nothing is journaled beside it.
+    blocked_ = true;
+    s = State();
+    heads_.clear();
+    stored_.clear();
+    return;
+  }
+  // Set aside; what can be kept of it comes back in its place.
+  const bool salvage = read && s.Reader.HeaderRead() && !s.Reader.Newer();
   setAside_ = SetAside(path_);
-  // A journal that stays in place is not ours to overwrite.
   blocked_ = setAside_.empty();
-  if (blocked_)
+  if (blocked_) {
     setAside_ = path_;
+    heads_.clear();
+    stored_.clear();
+    return;
+  }
+  if (salvage && !s.Reader.Runs().empty()) {
+    Trim();
+    try {
+      Rewrite(true);
+      return;
+    } catch (const JournalError&) {
+    }
+  }
+  s = State();
+  heads_.clear();
+  stored_.clear();
+}
+
+// Keeps the heads of the last runs in hand; the file may hold older ones until a rewrite.
+void Journal::Trim() {
+  State& s = *state_;
+  s.Reader.Forget(kJournalRuns);
+  heads_ = s.Reader.Runs();
+  stored_.clear();
+  for (const format::Reader::Place& p : s.Reader.Places())
+    stored_.push_back({p.Begin, p.End, p.Pairs});
+  wholeValid_ = false;
 }
 
 void Journal::Refresh() {
-  const JournalLock::Change change = lock_.HoldChange();
+  const JournalLock::Change change = lock_->HoldChange();
   TakeInChanges();
 }
 
 void Journal::TakeInChanges() {
-  const FileMark now = Mark();
-  if (blocked_ || now == seen_ || (now.Exists && ReadOnly(path_)))
+  State& s = *state_;
+  if (blocked_)
     return;
-  if (!now.Exists) {
-    // Gone from its place (set aside by another copy): what this copy holds is written anew.
-    cutShort_ = true;
-    seen_ = {};
+  struct stat st {};
+  const bool exists = ::stat(path_.c_str(), &st) == 0;
+  const FileMark now = exists ? MarkOf(st) : FileMark{};
+  if (now == s.Seen)
     return;
+  // Another copy appended: only what it added is read.
+  if (exists && s.Seen.Exists && now.Device == s.Seen.Device && now.Inode == s.Seen.Inode &&
+      now.Size > s.Seen.Size && s.File.Get() >= 0 && !s.TruncateAt) {
+    std::optional<off_t> cutTail;
+    const bool damagedBefore = s.Reader.Damaged();
+    if (ReadInto(s.File.Get(), s.Parsed, now.Size, s.Reader, s.Parsed, cutTail) &&
+        s.Reader.Damaged() == damagedBefore) {
+      s.Seen = now;
+      s.TruncateAt = s.Reader.CutRun() ? s.Reader.CutRun() : cutTail;
+      Trim();
+      return;
+    }
   }
-  std::vector<JournalRun> runs = std::move(runs_);
-  std::vector<Stored> stored = std::move(stored_);
   const std::string reported = std::exchange(setAside_, std::string());
   Load();
-  if (!setAside_.empty()) {
-    // Another copy left a file that does not read. Set aside, it gives way to what this copy
-    // holds; left in place, it blocks the journal as at the start.
-    runs_ = std::move(runs);
-    stored_ = std::move(stored);
-    cutShort_ = true;
-  }
-  setAside_ = reported;
+  if (setAside_.empty())
+    setAside_ = reported;
 }
 
 std::vector<std::uint64_t> Journal::Interrupted() {
-  const JournalLock::Change change = lock_.HoldChange();
+  const JournalLock::Change change = lock_->HoldChange();
   TakeInChanges();
   std::vector<std::uint64_t> ids;
-  if (lock_.OtherRunOpen())
+  if (lock_->OtherRunOpen())
     return ids;
-  for (const JournalRun& run : runs_) {
-    if (run.End == RunEnd::Open)
+  for (const JournalRun& run : heads_) {
+    if (run.End == RunEnd::Open || (run.End == RunEnd::Recovered && !run.Pending.empty()))
       ids.push_back(run.Id);
   }
   return ids;
 }
 
-const std::vector<JournalRun>& Journal::Runs() const {
-  for (std::size_t i = 0; i < runs_.size(); ++i) {
-    if (stored_[i].Loaded)
-      continue;
-    std::vector<JournalRun> parsed;
-    bool cut = false;
-    format::Parse(format::HeaderLine() + stored_[i].Head + stored_[i].Body, parsed, cut);
-    if (parsed.size() == 1)
-      runs_[i].Folders = std::move(parsed[0].Folders);
-    stored_[i].Loaded = true;
+std::size_t Journal::SettleInterrupted(
+    const std::function<Settlement(const JournalRun& run)>& settle) {
+  const JournalLock::Change change = lock_->HoldChange();
+  TakeInChanges();
+  if (lock_->OtherRunOpen())
+    return 0;
+  lock_->HoldRun();
+  struct Release {
+    JournalLock& lock;
+    ~Release() { lock.ReleaseRun(); }
+  } release{*lock_};
+  std::vector<std::uint64_t> ids;
+  for (const JournalRun& run : heads_) {
+    if (run.End == RunEnd::Open || (run.End == RunEnd::Recovered && !run.Pending.empty()))
+      ids.push_back(run.Id);
   }
-  return runs_;
+  std::size_t settled = 0;
+  for (std::uint64_t id : ids) {
+    const auto at =
+        std::find_if(heads_.begin(), heads_.end(), [&](const JournalRun& r) { return r.Id == id; });
+    if (at == heads_.end())
+      continue;
+    const JournalRun run = Read(std::size_t(at - heads_.begin()));
+    Settlement how = settle(run);
+    EndLocked(id, RunEnd::Recovered, how.Attempted, std::move(how.Failed), std::move(how.Pending));
+    ++settled;
+  }
+  return settled;
+}
+
+JournalRun Journal::Read(std::size_t index) const {
+  const Stored& place = stored_.at(index);
+  std::string text(std::size_t(place.End - place.Begin), '\0');
+  if (!ReadAt(state_->File.Get(), text.data(), text.size(), place.Begin))
+    Fail(errno);
+  format::Reader reader(true);
+  std::string header = format::Line("corvane-journal " + std::to_string(state_->Reader.Version()));
+  header.pop_back();
+  reader.Line(header, 0);
+  std::size_t begin = 0;
+  for (std::size_t nl; (nl = text.find('\n', begin)) != std::string::npos; begin = nl + 1)
+    reader.Line(std::string_view(text).substr(begin, nl - begin), 0);
+  reader.Finish();
+  if (reader.Runs().size() != 1 || reader.Runs()[0].Id != heads_[index].Id)
+    Fail(EIO);
+  JournalRun run = heads_[index];
+  run.Folders = std::move(reader.Runs()[0].Folders);
+  return run;
+}
+
+const std::vector<JournalRun>& Journal::Runs() const {
+  if (!wholeValid_) {
+    whole_.clear();
+    for (std::size_t i = 0; i < heads_.size(); ++i)
+      whole_.push_back(Read(i));
+    wholeValid_ = true;
+  }
+  return whole_;
+}
+
+void Journal::Append(std::string_view bytes, std::string_view more, bool sync) {
+  State& s = *state_;
+  const bool create = !s.Seen.Exists;
+  Descriptor fd(
+      ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0), 0600));
+  if (fd.Get() < 0)
+    Fail(errno);
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0 || ReadOnly(st, path_))
+    Fail(EACCES);
+  const off_t at = s.TruncateAt ? *s.TruncateAt : s.Parsed;
+  if ((st.st_size != at && ::ftruncate(fd.Get(), at) != 0) || ::lseek(fd.Get(), at, SEEK_SET) != at)
+    Fail(errno);
+  if (!WriteAll(fd.Get(), bytes) || !WriteAll(fd.Get(), more) ||
+      (sync && ::fdatasync(fd.Get()) != 0)) {
+    const int error = errno;
+    if (::ftruncate(fd.Get(), at) == 0 && create)
+      ::unlink(path_.c_str());
+    Fail(error);
+  }
+  if (create) {
+    SyncFolder(path_);
+    s.File = Descriptor(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  }
+  s.TruncateAt.reset();
+  s.Parsed = at + off_t(bytes.size() + more.size());
+  if (::fstat(fd.Get(), &st) == 0)
+    s.Seen = MarkOf(st);
 }
 
 std::uint64_t Journal::Begin(const JournalRun& run) {
   JournalWriter writer(run.Kind, run.UndoOf);
   for (const JournalFolder& folder : run.Folders) {
-    writer.Folder(folder.Path);
+    if (folder.Parent == kNoFolder)
+      writer.Folder(folder.Path);
+    else
+      writer.Folder(folder.Parent, folder.Path);
     for (const JournalPair& pair : folder.Pairs)
-      writer.Pair(pair.Old, pair.New, pair.CaseOnly);
+      writer.Pair(pair.Old, pair.New, pair.CaseOnly, pair.Id);
   }
-  const std::uint64_t id = Begin(std::move(writer));
-  // The pairs are at hand: no need to read them back from the text.
-  runs_.back().Folders = run.Folders;
-  stored_.back().Loaded = true;
-  return id;
+  return Begin(std::move(writer));
 }
 
 std::uint64_t Journal::Begin(JournalWriter writer) {
-  const JournalLock::Change change = lock_.HoldChange();
+  const JournalLock::Change change = lock_->HoldChange();
   TakeInChanges();
+  return BeginLocked(std::move(writer));
+}
+
+std::uint64_t Journal::BeginChosen(
+    const std::function<bool(const Journal&, JournalRun& run)>& choose) {
+  const JournalLock::Change change = lock_->HoldChange();
+  TakeInChanges();
+  JournalRun run;
+  if (!choose(*this, run))
+    return 0;
+  JournalWriter writer(run.Kind, run.UndoOf);
+  for (const JournalFolder& folder : run.Folders) {
+    if (folder.Parent == kNoFolder)
+      writer.Folder(folder.Path);
+    else
+      writer.Folder(folder.Parent, folder.Path);
+    for (const JournalPair& pair : folder.Pairs)
+      writer.Pair(pair.Old, pair.New, pair.CaseOnly, pair.Id);
+  }
+  return BeginLocked(std::move(writer));
+}
+
+std::uint64_t Journal::BeginLocked(JournalWriter writer) {
+  State& s = *state_;
   if (blocked_)
-    platform::ThrowIoError(EACCES);
+    Fail(EACCES);
+  // A journal of the first format is written anew in this one before it grows.
+  if (s.Seen.Exists && s.Reader.Version() != format::kVersion)
+    Rewrite(false);
   const std::uint64_t now = static_cast<std::uint64_t>(std::time(nullptr));
   JournalRun run;
-  run.Id = std::max(runs_.empty() ? 1 : runs_.back().Id + 1, now);
+  run.Id = std::max(s.Reader.LastId() + 1, now);
   run.Kind = writer.kind_;
   run.UndoOf = writer.undoOf_;
   run.Started = static_cast<std::int64_t>(now);
-  Stored stored{"", std::move(writer.text_), writer.pairs_, false};
-  stored.Head = format::RunHead(run, stored.Pairs);
-
-  const std::size_t first = runs_.size() - std::min(runs_.size(), kJournalRuns - 1);
+  std::string head = s.Seen.Exists ? std::string() : format::HeaderLine();
+  if (!s.Seen.Exists)
+    s.Reader.Created();
+  const off_t begin = (s.TruncateAt ? *s.TruncateAt : s.Parsed) + off_t(head.size());
+  head += format::RunHead(run, writer.pairs_);
   // Held before the run shows in the file, so that another copy never finds it open and
   // unheld while this one goes.
-  lock_.HoldRun();
+  lock_->HoldRun();
   try {
-    Write(&stored, first);
+    Append(head, writer.text_, true);
   } catch (...) {
-    lock_.ReleaseRun();
+    lock_->ReleaseRun();
     throw;
   }
-  runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(first));
-  stored_.erase(stored_.begin(), stored_.begin() + static_cast<std::ptrdiff_t>(first));
-  runs_.push_back(std::move(run));
-  stored_.push_back(std::move(stored));
-  return runs_.back().Id;
+  const off_t end = s.Parsed;
+  if (run.Kind == RunKind::Rename)
+    lastOwn_ = run.Id;
+  s.Reader.Appended(run, begin, end, writer.pairs_, writer.folders_);
+  Trim();
+  return run.Id;
 }
 
 bool Journal::End(std::uint64_t id, RunEnd end, std::size_t attempted,
                   std::vector<std::size_t> failed) {
-  const JournalLock::Change change = lock_.HoldChange();
+  const JournalLock::Change change = lock_->HoldChange();
   // Let go however this ends: the run is over for this copy. (Settling another copy's run
   // holds nothing, and letting go of nothing does nothing.)
   struct Release {
     JournalLock& lock;
     ~Release() { lock.ReleaseRun(); }
-  } release{lock_};
+  } release{*lock_};
   TakeInChanges();
-  const auto run =
-      std::find_if(runs_.begin(), runs_.end(), [&](const JournalRun& r) { return r.Id == id; });
-  if (run == runs_.end() || run->End != RunEnd::Open)
-    return false;
-  run->End = end;
-  run->Attempted = std::min(attempted, stored_[std::size_t(run - runs_.begin())].Pairs);
-  run->Failed = std::move(failed);
-  if (blocked_)
-    return false;  // another copy left a file that does not read, and it could not be moved
-  if (cutShort_) {
-    try {
-      Write(nullptr, 0);
-      return true;
-    } catch (const platform::IoError&) {
-      return false;
-    }
-  }
-  const std::string line = format::EndLine(*run);
-  // No sync: a lost end record only makes the next start settle the run from the disk.
-  Descriptor fd(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-  const bool written =
-      fd.Get() >= 0 && ::write(fd.Get(), line.data(), line.size()) == ssize_t(line.size());
-  seen_ = Mark();
-  return written;
+  return EndLocked(id, end, attempted, std::move(failed), {});
 }
 
-void Journal::Write(const Stored* extra, std::size_t firstKept) {
-  const std::string header = format::HeaderLine();
-  std::vector<std::string> ends;
-  ends.reserve(runs_.size());
-  std::vector<std::string_view> parts{header};
-  for (std::size_t i = firstKept; i < runs_.size(); ++i) {
-    parts.push_back(stored_[i].Head);
-    parts.push_back(stored_[i].Body);
-    if (runs_[i].End != RunEnd::Open)
-      parts.push_back(ends.emplace_back(format::EndLine(runs_[i])));
+bool Journal::EndLocked(std::uint64_t id, RunEnd end, std::size_t attempted,
+                        std::vector<std::size_t> failed, std::vector<std::size_t> pending) {
+  State& s = *state_;
+  auto& runs = s.Reader.Runs();
+  const auto run =
+      std::find_if(runs.begin(), runs.end(), [&](const JournalRun& r) { return r.Id == id; });
+  if (run == runs.end() ||
+      (run->End != RunEnd::Open && !(run->End == RunEnd::Recovered && !run->Pending.empty())))
+    return false;
+  const std::size_t index = std::size_t(run - runs.begin());
+  run->End = end;
+  run->Attempted = std::min(attempted, s.Reader.Places()[index].Pairs);
+  run->Failed = std::move(failed);
+  run->Pending = std::move(pending);
+  const std::string line = format::EndLine(*run);
+  Trim();
+  if (blocked_)
+    return false;
+  // No sync: a lost end record only makes the next start settle the run from the disk.
+  try {
+    Append(line, {}, false);
+  } catch (const JournalError&) {
+    return false;
   }
-  if (extra) {
-    parts.push_back(extra->Head);
-    parts.push_back(extra->Body);
+  // Runs beyond the last 20 go once they make up half of the file.
+  const std::size_t forgotten = s.Reader.Forgotten();
+  off_t live = 0;
+  for (const Stored& p : stored_)
+    live += p.End - p.Begin;
+  if (forgotten >= kJournalRuns || (forgotten > 0 && s.Parsed - live > live)) {
+    try {
+      Rewrite(false);
+    } catch (const JournalError&) {
+      // The file keeps the old runs a while longer.
+    }
   }
-  if (const platform::ReplaceResult result = platform::ReplaceFile(path_, parts); !result)
-    platform::ThrowIoError(result.Error ? result.Error : EIO);
-  cutShort_ = false;
-  seen_ = Mark();
+  return true;
+}
+
+// Writes the runs in hand anew beside the file and renames the new file over it: runs beyond
+// the last 20 and damaged records are left out, and a journal of the first format takes
+// this one. `salvage`: the runs come from the file set aside.
+void Journal::Rewrite(bool salvage) {
+  State& s = *state_;
+  const std::string folder = FolderOf(path_);
+  const std::string name = path_.substr(folder.size());
+  const std::string temporary =
+      folder + platform::MakeTemporaryName(name, platform::TemporaryKind::Saving);
+  Descriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (out.Get() < 0)
+    Fail(errno);
+  struct Remove {
+    const std::string& path;
+    bool keep = false;
+    ~Remove() {
+      if (!keep)
+        ::unlink(path.c_str());
+    }
+  } remove{temporary};
+  if (!salvage) {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0) {
+      if (ReadOnly(st, path_))
+        Fail(EACCES);
+      if (::geteuid() == 0)
+        (void)::fchown(out.Get(), st.st_uid, st.st_gid);
+    }
+  }
+  const bool copy = s.Reader.Version() == format::kVersion;
+  bool written = WriteAll(out.Get(), format::HeaderLine());
+  std::string buffer;
+  for (std::size_t i = 0; written && i < heads_.size(); ++i) {
+    if (copy) {
+      for (off_t at = stored_[i].Begin; written && at < stored_[i].End;) {
+        buffer.resize(std::min<std::size_t>(kChunk, std::size_t(stored_[i].End - at)));
+        written =
+            ReadAt(s.File.Get(), buffer.data(), buffer.size(), at) && WriteAll(out.Get(), buffer);
+        at += off_t(buffer.size());
+      }
+    } else {
+      written = WriteAll(out.Get(), format::RunLines(Read(i)));
+    }
+    if (written && heads_[i].End != RunEnd::Open)
+      written = WriteAll(out.Get(), format::EndLine(heads_[i]));
+  }
+  if (!written || ::fsync(out.Get()) != 0 || ::rename(temporary.c_str(), path_.c_str()) != 0)
+    Fail(errno);
+  remove.keep = true;
+  SyncFolder(path_);
+  // What was set aside stays reported; the runs are read again from the new file.
+  const std::string reported = setAside_;
+  const std::uint64_t own = lastOwn_;
+  Load();
+  setAside_ = reported;
+  lastOwn_ = own;
 }
 
 }  // namespace corvane::store

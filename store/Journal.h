@@ -3,10 +3,14 @@
 #include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/IoError.h"
 #include "store/JournalLock.h"
 
 namespace corvane::store {
@@ -14,18 +18,40 @@ namespace corvane::store {
 // How many runs the journal keeps; the oldest goes first.
 inline constexpr std::size_t kJournalRuns = 20;
 
+// A file's device and inode as the run found it; zero when it is not known (a journal of
+// the first format, or a file the plan did not open).
+struct FileIdentity {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  bool Known() const { return Inode != 0; }
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // One rename of a run: names inside the folder, exact disk bytes.
 struct JournalPair {
+  JournalPair() = default;
+  JournalPair(std::string old, std::string to, bool caseOnly = false, FileIdentity id = {})
+      : Old(std::move(old)), New(std::move(to)), CaseOnly(caseOnly), Id(id) {}
   std::string Old;
   std::string New;
   // A case-only change on a file system that ignores case moves the file through the
   // temporary name "." + Old + ".corvane-move-<pid>-<n>" first; recorded so a reader knows.
   bool CaseOnly = false;
+  FileIdentity Id;
 };
 
+inline constexpr std::size_t kNoFolder = static_cast<std::size_t>(-1);
+
 struct JournalFolder {
-  std::string Path;  // disk bytes, ending in '/'
+  JournalFolder() = default;
+  JournalFolder(std::string path, std::vector<JournalPair> pairs, std::size_t parent = kNoFolder)
+      : Path(std::move(path)), Pairs(std::move(pairs)), Parent(parent) {}
+  // With no Parent: the whole path, disk bytes, absolute, ending in '/'. Else the folder's
+  // own name inside folder Parent of the run, so that a deep tree is not kept as a whole
+  // path per level.
+  std::string Path;
   std::vector<JournalPair> Pairs;
+  std::size_t Parent = kNoFolder;
 };
 
 enum class RunKind : std::uint8_t { Rename, Undo };
@@ -49,11 +75,17 @@ struct JournalRun {
   // were never tried; Failed lists the tried ones that did not happen, ascending.
   std::size_t Attempted = 0;
   std::vector<std::size_t> Failed;
+  // Settled runs: folders that could not be reached, ascending. Their pairs are listed in
+  // Failed too, until a later start settles them.
+  std::vector<std::size_t> Pending;
 
   std::size_t PairCount() const;
   // Whether pair `index` was renamed (only known once the run has its end record).
   bool Done(std::size_t index) const;
 };
+
+// The whole path of folder `folder` of `run` (disk bytes, ending in '/').
+std::string FolderPath(const JournalRun& run, std::size_t folder);
 
 // The records of a new run, encoded as they are given, so that a large run is not held in
 // memory twice before it is written.
@@ -61,8 +93,12 @@ class JournalWriter {
  public:
   JournalWriter(RunKind kind = RunKind::Rename, std::uint64_t undoOf = 0)
       : kind_(kind), undoOf_(undoOf) {}
-  void Folder(std::string_view path);  // the folder of the pairs that follow
-  void Pair(std::string_view from, std::string_view to, bool caseOnly);
+  // The folder of the pairs that follow, by its whole path (made absolute here), or by its
+  // name inside folder `parent` (the number Folder gave it; it may be given later). Returns
+  // the folder's number in the run.
+  std::size_t Folder(std::string_view path);
+  std::size_t Folder(std::size_t parent, std::string_view name);
+  void Pair(std::string_view from, std::string_view to, bool caseOnly, FileIdentity id = {});
 
  private:
   friend class Journal;
@@ -70,82 +106,110 @@ class JournalWriter {
   std::uint64_t undoOf_;
   std::string text_;
   std::string record_;  // the record in hand, its room reused
-  std::size_t pairs_ = 0;
+  JournalPair scratch_;
+  std::size_t pairs_ = 0, folders_ = 0;
+};
+
+// The journal cannot be written: the message as an IoError says it, and the journal's path.
+class JournalError : public platform::IoError {
+ public:
+  JournalError(const std::string& message, std::string path)
+      : platform::IoError(message), path_(std::move(path)) {}
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// How a run without an end record was settled from what the disk holds.
+struct Settlement {
+  std::size_t Attempted = 0;
+  std::vector<std::size_t> Failed;   // ascending; the pairs of pending folders too
+  std::vector<std::size_t> Pending;  // folders that could not be reached, ascending
 };
 
 // The journal of the last runs, `corvane.journal` beside the settings file. One line per
 // record, readable as text, each with its own CRC-32; names are percent-encoded bytes. A new
-// run replaces the file atomically and is forced to disk before its first rename; its end
-// record is appended after it. A damaged, truncated or newer-version journal is never
-// trusted: it is renamed beside itself and the journal starts empty.
+// run is appended and forced to disk before its first rename; its end record is appended
+// after it. The file is rewritten only to drop runs beyond the last 20 (once they make up
+// half of it), so a run begins as fast beside a full journal as beside an empty one. Only
+// the runs' heads stay in memory; a run's pairs are read back from the file when asked for.
+// A damaged record loses its run only: the file is copied aside once, reported, and the
+// other runs are kept. A journal of a newer version is set aside whole.
 class Journal {
  public:
-  // Reads the journal at `path` (disk bytes); a missing file is an empty journal. A final
-  // line cut short by a stop while its end record was written counts as no end record.
+  // Reads the journal at `path` (disk bytes); a missing file is an empty journal. Its folder
+  // is made when missing, so the lock beside it always exists.
   static Journal Open(std::string path);
+  Journal(Journal&&) noexcept;
+  Journal& operator=(Journal&&) noexcept;
+  ~Journal();
 
   const std::string& Path() const { return path_; }
-  const std::vector<JournalRun>& Runs() const;
-  // The runs without reading back the pairs of one begun from a JournalWriter: every field
-  // but Folders is right, and PairCount(index) gives the count of pairs of run `index`.
-  // Enough to tell which run can be undone right after a large run.
-  const std::vector<JournalRun>& Heads() const { return runs_; }
+  // The runs, oldest first, with every field but Folders (which stays empty).
+  const std::vector<JournalRun>& Heads() const { return heads_; }
   std::size_t PairCount(std::size_t index) const { return stored_[index].Pairs; }
-  // Where a damaged journal was set aside at Open (empty when it was not); reported once,
-  // since the file is gone from its place afterwards.
+  // Run `index` of Heads() whole, its pairs read back from the file. Throws JournalError
+  // when the file no longer holds it as it did.
+  JournalRun Read(std::size_t index) const;
+  // Every run whole: for small journals and tests.
+  const std::vector<JournalRun>& Runs() const;
+  // Where a damaged journal was put aside at Open (empty when it was not); reported once.
   const std::string& SetAsidePath() const { return setAside_; }
+  // The newest rename run begun through this object, 0 when none.
+  std::uint64_t LastOwnRun() const { return lastOwn_; }
 
-  // Adds `run` as the newest (its Id, Started and end fields are set here), drops runs
-  // beyond the last 20, and replaces the file, synced with its folder. Returns the run's id.
-  // Throws IoError when the file cannot be written; the journal on disk is then unchanged.
+  // Adds `run` as the newest (its Id, Started and end fields are set here) and appends it,
+  // synced. Returns the run's id. Throws JournalError when the file cannot be written; the
+  // journal on disk then holds no trace of the run.
   std::uint64_t Begin(const JournalRun& run);
   std::uint64_t Begin(JournalWriter run);
-  // Records the end of run `id` (one that has none yet) in Runs() and appends it to the file.
+  // Under one hold of the change lock: `choose` looks at the journal as it is now and fills
+  // in the undo to begin, or says there is none (0 is returned). Another copy choosing at the
+  // same time sees this one's undo begun.
+  std::uint64_t BeginChosen(const std::function<bool(const Journal&, JournalRun& run)>& choose);
+  // Records the end of run `id` (one that has none yet) and appends it to the file.
   // False when the file could not take it; the next start then settles the run again.
   bool End(std::uint64_t id, RunEnd end, std::size_t attempted, std::vector<std::size_t> failed);
 
-  // Another copy of the program may share the file: Begin and End first take in what it
-  // wrote since, and Refresh does so on its own (before choosing the run to undo, say).
+  // Another copy of the program may share the file: every change first takes in what it
+  // wrote since, and Refresh does so on its own.
   void Refresh();
-  // The runs without an end record whose copy of the program has stopped, to be settled.
-  // None while another copy has a run open: its run cannot be told from one cut short.
+  // The runs to settle: without an end record and with their copy stopped, or settled with
+  // folders left pending. None while another copy has a run open.
   std::vector<std::uint64_t> Interrupted();
+  // Settles every such run under one hold of the change lock and with the run lock held, so
+  // that two copies starting together never settle one run twice: `settle` gets each run
+  // whole and says how it ended. Returns how many were settled.
+  std::size_t SettleInterrupted(const std::function<Settlement(const JournalRun& run)>& settle);
 
  private:
   explicit Journal(std::string path);
-  // What the file was when this copy last read or wrote it.
-  struct FileMark {
-    bool Exists = false;
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    off_t Size = 0;
-    time_t Seconds = 0;
-    long Nanoseconds = 0;
-    bool operator==(const FileMark&) const = default;
-  };
-  FileMark Mark() const;
-  // Reads the file into Runs(), or sets it aside when it does not read.
+  struct State;
   void Load();
-  // Under the change lock: reads the file again when another copy changed it.
   void TakeInChanges();
-  // A run's records as the file holds them; a run begun here is read back from them only
-  // when its pairs are asked for.
-  struct Stored {
-    std::string Head, Body;
-    std::size_t Pairs = 0;
-    bool Loaded = true;
-  };
-  // The journal from run `firstKept` on, with `extra` as its newest run, in place of the file.
-  void Write(const Stored* extra, std::size_t firstKept);
+  std::uint64_t BeginLocked(JournalWriter writer);
+  bool EndLocked(std::uint64_t id, RunEnd end, std::size_t attempted,
+                 std::vector<std::size_t> failed, std::vector<std::size_t> pending);
+  void Append(std::string_view bytes, std::string_view more, bool sync);
+  void Rewrite(bool salvage);
+  void Trim();
+  [[noreturn]] void Fail(int error) const;
 
   std::string path_;
-  JournalLock lock_;
-  FileMark seen_;
-  mutable std::vector<JournalRun> runs_;
-  mutable std::vector<Stored> stored_;
+  std::unique_ptr<JournalLock> lock_;
+  std::unique_ptr<State> state_;
+  std::vector<JournalRun> heads_;
+  struct Stored {
+    off_t Begin = 0, End = 0;
+    std::size_t Pairs = 0;
+  };
+  std::vector<Stored> stored_;
+  mutable std::vector<JournalRun> whole_;
+  mutable bool wholeValid_ = false;
   std::string setAside_;
-  bool blocked_ = false;   // a damaged journal that could not be set aside is left alone
-  bool cutShort_ = false;  // the file ends in a record cut short: rewrite, never append
+  std::uint64_t lastOwn_ = 0;
+  bool blocked_ = false;  // a journal that could not be read or set aside is left alone
 };
 
 }  // namespace corvane::store

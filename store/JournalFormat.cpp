@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -88,79 +89,57 @@ std::optional<std::string_view> Checked(std::string_view line) {
   return record;
 }
 
-bool ParseEnd(const std::vector<std::string_view>& f, std::vector<JournalRun>& runs) {
-  std::uint64_t id = 0;
-  JournalRun* run = nullptr;
-  if (f.size() != 5 || !Number(f[1], id))
-    return false;
-  for (JournalRun& r : runs)
-    run = r.Id == id ? &r : run;
-  RunEnd end;
-  std::size_t attempted = 0;
-  if (!run || run->End != RunEnd::Open || !EndFromText(f[2], end) || !Number(f[3], attempted) ||
-      attempted > run->PairCount())
-    return false;
-  std::vector<std::size_t> failed;
-  if (f[4] != "-") {
-    std::string_view list = f[4];
-    for (;;) {
-      const std::size_t comma = list.find(',');
-      std::size_t index = 0;
-      if (!Number(list.substr(0, comma), index) || index >= attempted ||
-          (!failed.empty() && index <= failed.back()))
-        return false;
-      failed.push_back(index);
-      if (comma == std::string_view::npos)
-        break;
-      list.remove_prefix(comma + 1);
-    }
+// An ascending list "a,b,c" of numbers below `limit`, or "-" for none.
+bool List(std::string_view text, std::size_t limit, std::vector<std::size_t>& out) {
+  out.clear();
+  if (text == "-")
+    return true;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    std::size_t index = 0;
+    if (!Number(text.substr(0, comma), index) || index >= limit ||
+        (!out.empty() && index <= out.back()))
+      return false;
+    out.push_back(index);
+    if (comma == std::string_view::npos)
+      return true;
+    text.remove_prefix(comma + 1);
   }
-  run->End = end;
-  run->Attempted = attempted;
-  run->Failed = std::move(failed);
+}
+
+void AppendList(std::string& out, const std::vector<std::size_t>& list) {
+  if (list.empty()) {
+    out += '-';
+    return;
+  }
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i)
+      out += ',';
+    out += std::to_string(list[i]);
+  }
+}
+
+// A whole folder path: absolute, ending in '/', no NUL, no "." or ".." part.
+bool IsFolderPath(std::string_view path) {
+  if (!path.starts_with('/') || !path.ends_with('/') || path.find('\0') != std::string_view::npos)
+    return false;
+  for (std::size_t start = 1; start < path.size();) {
+    const std::size_t slash = path.find('/', start);
+    const std::string_view part = path.substr(start, slash - start);
+    if (part == "." || part == "..")
+      return false;
+    start = slash + 1;
+  }
   return true;
 }
 
-// Each run's block holds the count of pairs its R record gives.
-bool Complete(const std::vector<JournalRun>& runs, std::size_t expected) {
-  return runs.empty() || runs.back().PairCount() == expected;
-}
-
-bool ParseRecord(std::string_view record, std::vector<JournalRun>& runs, std::size_t& expected) {
-  const std::vector<std::string_view> f = Fields(record);
-  if (f.empty())
-    return false;
-  if (f[0] == "R") {
-    JournalRun run;
-    std::size_t pairs = 0;
-    const bool undo = f.size() == 6 && f[4] == "undo" && Number(f[5], run.UndoOf);
-    if (!(undo || (f.size() == 5 && f[4] == "rename")) || !Number(f[1], run.Id) ||
-        !Number(f[2], run.Started) || !Number(f[3], pairs) || !Complete(runs, expected) ||
-        (!runs.empty() && run.Id <= runs.back().Id))
-      return false;
-    run.Kind = undo ? RunKind::Undo : RunKind::Rename;
-    expected = pairs;
-    runs.push_back(std::move(run));
+bool Identity(std::string_view text, FileIdentity& id) {
+  id = {};
+  if (text == "-")
     return true;
-  }
-  if (f[0] == "D") {
-    const std::optional<std::string> path = f.size() == 2 ? Decode(f[1]) : std::nullopt;
-    if (runs.empty() || runs.back().End != RunEnd::Open || !path || !path->ends_with('/'))
-      return false;
-    runs.back().Folders.push_back({*path, {}});
-    return true;
-  }
-  if (f[0] == "P") {
-    if (runs.empty() || runs.back().Folders.empty() || runs.back().End != RunEnd::Open ||
-        f.size() < 3 || f.size() > 4 || (f.size() == 4 && f[3] != "case"))
-      return false;
-    std::optional<std::string> from = Decode(f[1]), to = Decode(f[2]);
-    if (!from || !to || from->empty() || to->empty())
-      return false;
-    runs.back().Folders.back().Pairs.push_back({std::move(*from), std::move(*to), f.size() == 4});
-    return true;
-  }
-  return f[0] == "E" && Complete(runs, expected) && ParseEnd(f, runs);
+  const std::size_t colon = text.find(':');
+  return colon != std::string_view::npos && Number(text.substr(0, colon), id.Device) &&
+         Number(text.substr(colon + 1), id.Inode) && id.Inode != 0;
 }
 
 }  // namespace
@@ -231,19 +210,36 @@ std::string RunHead(const JournalRun& run, std::size_t pairs) {
       (run.Kind == RunKind::Undo ? " undo " + std::to_string(run.UndoOf) : std::string(" rename")));
 }
 
-void AppendFolder(std::string& out, std::string& scratch, std::string_view path) {
+bool IsPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+void AppendFolder(std::string& out, std::string& scratch, std::size_t parent,
+                  std::string_view pathOrName) {
   scratch.assign("D ");
-  AppendEncoded(scratch, path);
+  if (parent == kNoFolder)
+    scratch += '-';
+  else
+    scratch += std::to_string(parent);
+  scratch += ' ';
+  AppendEncoded(scratch, pathOrName);
   AppendLine(out, scratch);
 }
 
-void AppendPair(std::string& out, std::string& scratch, std::string_view from, std::string_view to,
-                bool caseOnly) {
+void AppendPair(std::string& out, std::string& scratch, const JournalPair& pair) {
   scratch.assign("P ");
-  AppendEncoded(scratch, from);
+  AppendEncoded(scratch, pair.Old);
   scratch += ' ';
-  AppendEncoded(scratch, to);
-  if (caseOnly)
+  AppendEncoded(scratch, pair.New);
+  scratch += ' ';
+  if (pair.Id.Known())
+    scratch.append(std::to_string(pair.Id.Device))
+        .append(":")
+        .append(std::to_string(pair.Id.Inode));
+  else
+    scratch += '-';
+  if (pair.CaseOnly)
     scratch.append(" case");
   AppendLine(out, scratch);
 }
@@ -251,48 +247,215 @@ void AppendPair(std::string& out, std::string& scratch, std::string_view from, s
 std::string RunLines(const JournalRun& run) {
   std::string out = RunHead(run, run.PairCount()), scratch;
   for (const JournalFolder& folder : run.Folders) {
-    AppendFolder(out, scratch, folder.Path);
+    AppendFolder(out, scratch, folder.Parent, folder.Path);
     for (const JournalPair& pair : folder.Pairs)
-      AppendPair(out, scratch, pair.Old, pair.New, pair.CaseOnly);
+      AppendPair(out, scratch, pair);
   }
   return out;
 }
 
 std::string EndLine(const JournalRun& run) {
-  std::string failed;
-  for (std::size_t index : run.Failed)
-    failed += (failed.empty() ? "" : ",") + std::to_string(index);
-  return Line("E " + std::to_string(run.Id) + " " + kEnds[static_cast<int>(run.End)] + " " +
-              std::to_string(run.Attempted) + " " + (failed.empty() ? "-" : failed));
+  std::string record = "E " + std::to_string(run.Id) + " " + kEnds[static_cast<int>(run.End)] +
+                       " " + std::to_string(run.Attempted) + " ";
+  AppendList(record, run.Failed);
+  if (!run.Pending.empty()) {
+    record += ' ';
+    AppendList(record, run.Pending);
+  }
+  return Line(record);
 }
 
-ParseError Parse(std::string_view text, std::vector<JournalRun>& runs, bool& cutShort) {
-  runs.clear();
-  cutShort = false;
-  std::size_t expected = 0;
-  bool header = false;
-  while (!text.empty()) {
-    const std::size_t newline = text.find('\n');
-    if (newline == std::string_view::npos) {
-      cutShort = true;  // while it was appended
-      break;
+void Reader::Line(std::string_view line, off_t offset) {
+  if (headerBad_)
+    return;
+  const std::optional<std::string_view> record = Checked(line);
+  if (version_ == 0) {
+    int version = 0;
+    if (!record || !record->starts_with("corvane-journal ") ||
+        !Number(record->substr(16), version) || version < 1) {
+      headerBad_ = damaged_ = true;
+      return;
     }
-    const std::optional<std::string_view> record = Checked(text.substr(0, newline));
-    text.remove_prefix(newline + 1);
-    if (!record)
-      return ParseError::Damaged;
-    if (!header) {
-      int version = 0;
-      if (!record->starts_with("corvane-journal ") || !Number(record->substr(16), version))
-        return ParseError::Damaged;
-      if (version > kVersion)
-        return ParseError::Newer;
-      header = true;
-    } else if (!ParseRecord(*record, runs, expected)) {
-      return ParseError::Damaged;
-    }
+    if (version > kVersion)
+      headerBad_ = newer_ = true;
+    version_ = version;
+    return;
   }
-  return header && Complete(runs, expected) ? ParseError::None : ParseError::Damaged;
+  if (!record || !Record(*record, offset, offset + off_t(line.size()) + 1))
+    Damage();
+}
+
+// A bad record loses the run in hand; its other records are passed over up to the next run.
+void Reader::Damage() {
+  damaged_ = true;
+  if (open_)
+    Drop();
+  skipping_ = true;
+}
+
+void Reader::Drop() {
+  runs_.pop_back();
+  places_.pop_back();
+  open_ = false;
+}
+
+// The run in hand is whole: every pair its R record counts, folders that form a tree.
+void Reader::Close() {
+  if (!open_)
+    return;
+  const std::size_t n = parents_.size();
+  bool whole = pairs_ == places_.back().Pairs;
+  for (std::size_t p : parents_)
+    whole = whole && (p == kNoFolder || p < n);
+  std::vector<std::uint8_t> state(n, 0);  // 0 unseen, 1 on the walk in hand, 2 leads to a root
+  std::vector<std::size_t> walk;
+  for (std::size_t i = 0; whole && i < n; ++i) {
+    std::size_t j = i;
+    while (j != kNoFolder && state[j] == 0) {
+      state[j] = 1;
+      walk.push_back(j);
+      j = parents_[j];
+    }
+    whole = j == kNoFolder || state[j] == 2;
+    for (std::size_t k : walk)
+      state[k] = 2;
+    walk.clear();
+  }
+  open_ = false;
+  if (!whole) {
+    damaged_ = true;
+    runs_.pop_back();
+    places_.pop_back();
+  }
+}
+
+bool Reader::Record(std::string_view record, off_t offset, off_t next) {
+  const std::vector<std::string_view> f = Fields(record);
+  if (f.empty())
+    return false;
+  if (f[0] == "R") {
+    Close();
+    skipping_ = false;
+    JournalRun run;
+    std::size_t pairs = 0;
+    const bool undo = f.size() == 6 && f[4] == "undo" && Number(f[5], run.UndoOf);
+    if (!(undo || (f.size() == 5 && f[4] == "rename")) || !Number(f[1], run.Id) ||
+        !Number(f[2], run.Started) || !Number(f[3], pairs) || run.Id <= lastId_)
+      return false;
+    run.Kind = undo ? RunKind::Undo : RunKind::Rename;
+    lastId_ = run.Id;
+    runs_.push_back(std::move(run));
+    places_.push_back({offset, next, pairs, 0});
+    open_ = true;
+    parents_.clear();
+    pairs_ = 0;
+    return true;
+  }
+  if (f[0] == "D" || f[0] == "P") {
+    if (!open_)
+      return skipping_;  // a record of a run lost to damage
+    if (!(f[0] == "D" ? Folder(f) : Pair(f)))
+      return false;
+    places_.back().End = next;
+    return true;
+  }
+  if (f[0] == "E") {
+    if (open_ && pairs_ < places_.back().Pairs)
+      return false;  // a run's records cut off by another
+    Close();
+    skipping_ = false;
+    return EndRecord(f);
+  }
+  return false;
+}
+
+bool Reader::Folder(const std::vector<std::string_view>& f) {
+  std::size_t parent = kNoFolder;
+  std::string_view text;
+  if (version_ == 1 && f.size() == 2) {
+    text = f[1];
+  } else if (version_ >= 2 && f.size() == 3 && (f[1] == "-" || Number(f[1], parent))) {
+    text = f[2];
+  } else {
+    return false;
+  }
+  std::optional<std::string> name = Decode(text);
+  if (!name || (parent == kNoFolder ? !IsFolderPath(*name) : !IsPlainName(*name)))
+    return false;
+  parents_.push_back(parent);
+  ++places_.back().Folders;
+  if (keepFolders_)
+    runs_.back().Folders.push_back({std::move(*name), {}, parent});
+  return true;
+}
+
+bool Reader::Pair(const std::vector<std::string_view>& f) {
+  const std::size_t fixed = version_ == 1 ? 3 : 4;
+  if (parents_.empty() || pairs_ >= places_.back().Pairs || f.size() < fixed ||
+      f.size() > fixed + 1 || (f.size() == fixed + 1 && f[fixed] != "case"))
+    return false;
+  FileIdentity id;
+  if (version_ >= 2 && !Identity(f[3], id))
+    return false;
+  std::optional<std::string> from = Decode(f[1]), to = Decode(f[2]);
+  if (!from || !to || !IsPlainName(*from) || !IsPlainName(*to))
+    return false;
+  ++pairs_;
+  if (keepFolders_)
+    runs_.back().Folders.back().Pairs.push_back(
+        {std::move(*from), std::move(*to), f.size() == fixed + 1, id});
+  return true;
+}
+
+bool Reader::EndRecord(const std::vector<std::string_view>& f) {
+  std::uint64_t id = 0;
+  if ((f.size() != 5 && f.size() != 6) || !Number(f[1], id))
+    return false;
+  const auto run = std::lower_bound(runs_.begin(), runs_.end(), id,
+                                    [](const JournalRun& r, std::uint64_t v) { return r.Id < v; });
+  if (run == runs_.end() || run->Id != id)
+    return true;  // a run forgotten, or lost to damage
+  const Place& place = places_[std::size_t(run - runs_.begin())];
+  RunEnd end;
+  std::size_t attempted = 0;
+  std::vector<std::size_t> failed, pending;
+  if (!EndFromText(f[2], end) || !Number(f[3], attempted) || attempted > place.Pairs ||
+      !List(f[4], attempted, failed) || (f.size() == 6 && !List(f[5], place.Folders, pending)))
+    return false;
+  // A settled run with folders left pending takes a later end; any other end stays.
+  if (run->End != RunEnd::Open && !(run->End == RunEnd::Recovered && !run->Pending.empty()))
+    return true;
+  run->End = end;
+  run->Attempted = attempted;
+  run->Failed = std::move(failed);
+  run->Pending = std::move(pending);
+  return true;
+}
+
+void Reader::Finish() {
+  if (open_ && pairs_ < places_.back().Pairs) {
+    cutRun_ = places_.back().Begin;
+    Drop();
+    return;
+  }
+  Close();
+}
+
+void Reader::Appended(JournalRun head, off_t begin, off_t end, std::size_t pairs,
+                      std::size_t folders) {
+  lastId_ = std::max(lastId_, head.Id);
+  runs_.push_back(std::move(head));
+  places_.push_back({begin, end, pairs, folders});
+  cutRun_.reset();
+}
+
+void Reader::Forget(std::size_t keep) {
+  if (open_ || runs_.size() <= keep)
+    return;
+  const auto drop = static_cast<std::ptrdiff_t>(runs_.size() - keep);
+  forgotten_ += std::size_t(drop);
+  runs_.erase(runs_.begin(), runs_.begin() + drop);
+  places_.erase(places_.begin(), places_.begin() + drop);
 }
 
 }  // namespace corvane::store::journal_format

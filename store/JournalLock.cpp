@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace corvane::store {
 namespace {
@@ -32,9 +33,24 @@ bool Lock(int fd, short type, off_t byte, bool wait) {
 
 }  // namespace
 
-JournalLock::JournalLock(const std::string& journalPath)
-    : fd_(::open((journalPath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                 0600)) {}
+JournalLock::JournalLock(const std::string& journalPath) : path_(journalPath + ".lock") {
+  Reopen();
+}
+
+void JournalLock::Reopen() {
+  fd_ =
+      platform::Descriptor(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+}
+
+JournalLock::Change JournalLock::HoldChange() {
+  struct stat held {
+  }, named{};
+  if (!runHeld_ &&
+      (fd_.Get() < 0 || ::fstat(fd_.Get(), &held) != 0 || ::stat(path_.c_str(), &named) != 0 ||
+       held.st_dev != named.st_dev || held.st_ino != named.st_ino))
+    Reopen();
+  return Change(fd_.Get());
+}
 
 JournalLock::Change::Change(int fd) : fd_(Lock(fd, F_WRLCK, kChangeByte, true) ? fd : -1) {}
 
@@ -43,11 +59,12 @@ JournalLock::Change::~Change() {
 }
 
 void JournalLock::HoldRun() {
-  Lock(fd_.Get(), F_RDLCK, kRunByte, true);
+  runHeld_ = Lock(fd_.Get(), F_RDLCK, kRunByte, true);
 }
 
 void JournalLock::ReleaseRun() {
   Lock(fd_.Get(), F_UNLCK, kRunByte, false);
+  runHeld_ = false;
 }
 
 bool JournalLock::OtherRunOpen() const {

@@ -12,8 +12,10 @@ namespace corvane::store {
 //  - the change lock: one copy at a time reads back and rewrites or appends to the journal;
 //  - the run lock, held shared by every copy while one of its runs is open, so that the start
 //    of another copy leaves such a run alone instead of settling it under the running copy.
-// Where the lock file cannot be made or the file system has no such locks, nothing is locked
-// and the journal works as one copy's.
+// The lock file is made again when it is missing (a first start before its folder existed,
+// or the file removed), unless this copy holds its run lock on the old one. Where it cannot
+// be made or the file system has no such locks, nothing is locked and the journal works as
+// one copy's.
 class JournalLock {
  public:
   explicit JournalLock(const std::string& journalPath);
@@ -29,7 +31,7 @@ class JournalLock {
    private:
     int fd_;
   };
-  Change HoldChange() const { return Change(fd_.Get()); }
+  Change HoldChange();
 
   void HoldRun();
   void ReleaseRun();
@@ -37,7 +39,10 @@ class JournalLock {
   bool OtherRunOpen() const;
 
  private:
+  void Reopen();
+  std::string path_;
   platform::Descriptor fd_;
+  bool runHeld_ = false;
 };
 
 }  // namespace corvane::store

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/CodePage.h"
 #include "platform/File.h"
 #include "platform/IoError.h"
 
@@ -149,6 +150,14 @@ bool SettingsId3v24(std::string_view line) {
   return line == "1";
 }
 
+bool SettingsSkipUnreadable(std::string_view line) {
+  return line == "1";
+}
+
+int SettingsSingleByteText(std::string_view line) {
+  return line == "1" ? 1 : line == "2" ? 2 : 0;
+}
+
 std::string DriveSettingsLine(char drive) {
   if (drive == '\0')
     return "";
@@ -164,6 +173,63 @@ std::string FolderSettingsLine(const std::string& folder) {
   if (slash == std::string::npos)
     return "";
   return slash == 0 ? "/" : folder.substr(0, slash);
+}
+
+namespace {
+int HexValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+std::string SettingsPattern(std::string_view line) {
+  std::string bytes;
+  bytes.reserve(line.size());
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const int high = line[i] == '%' && i + 2 < line.size() ? HexValue(line[i + 1]) : -1;
+    const int low = high >= 0 ? HexValue(line[i + 2]) : -1;
+    if (low < 0) {
+      bytes.push_back(line[i]);
+      continue;
+    }
+    bytes.push_back(static_cast<char>(high << 4 | low));
+    i += 2;
+  }
+  std::string pattern = platform::IsValidUtf8(bytes) ? bytes : platform::ValidUtf8(bytes);
+  // As long as the window's edit takes, in UTF-16 units, never splitting a character.
+  std::size_t units = 0, end = 0;
+  while (end < pattern.size()) {
+    const auto lead = static_cast<unsigned char>(pattern[end]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    units += length == 4 ? 2 : 1;
+    if (units > kPatternLimit)
+      break;
+    end += length;
+  }
+  pattern.resize(end);
+  return pattern;
+}
+
+std::string PatternSettingsLine(std::string_view pattern) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string line;
+  for (const char c : pattern) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' ||
+        b == '.' || b == '_' || b == '~') {
+      line.push_back(c);
+    } else {
+      line.push_back('%');
+      line.push_back(kHex[b >> 4]);
+      line.push_back(kHex[b & 15]);
+    }
+  }
+  return line;
 }
 
 std::string FlagSettingsLine(bool checked) {

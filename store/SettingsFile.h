@@ -11,24 +11,27 @@
 
 namespace corvane::store {
 
-// The settings file holds 11 lines, one per control, in this order; lines 12-14 follow them
+// The settings file holds 11 lines, one per control, in this order; lines 12-18 follow them
 // for what was added since (a reader of 11 lines ignores them).
 enum SettingsLine : int {
-  kDriveLine = 0,      // DriveComboBox: first character of the drive
-  kFolderLine,         // DirectoryListBox: the folder
-  kNumberingLine,      // NumCheckBox
-  kAddAuthorLine,      // AddAuthorCheckBox
-  kFixCaseLine,        // CaseCheckBox
-  kRecurseLine,        // RecurseCheckBox
-  kShortOnlyLine,      // ShotNameCheckBox
-  kDirAsAuthorLine,    // SubDirCheckBox
-  kLanguageLine,       // LangPanel: Language
-  kTrackFromTagsLine,  // TagNumCheckBox
-  kTagIndexLine,       // TagComboBox: selected index
-  kId3v24Line,         // Id3v24CheckBox: "1" checked; absent or anything else unchecked
-  kFolderBytesLine,    // the folder's exact disk bytes, percent-encoded
-  kWindowLine,         // the window's place and size and its splitters
-  kPreviewLine = 17,   // the preview's size and column widths
+  kDriveLine = 0,       // DriveComboBox: first character of the drive
+  kFolderLine,          // DirectoryListBox: the folder
+  kNumberingLine,       // NumCheckBox
+  kAddAuthorLine,       // AddAuthorCheckBox
+  kFixCaseLine,         // CaseCheckBox
+  kRecurseLine,         // RecurseCheckBox
+  kShortOnlyLine,       // ShotNameCheckBox
+  kDirAsAuthorLine,     // SubDirCheckBox
+  kLanguageLine,        // LangPanel: Language
+  kTrackFromTagsLine,   // TagNumCheckBox
+  kTagIndexLine,        // TagComboBox: selected index
+  kId3v24Line,          // Id3v24CheckBox: "1" checked; absent or anything else unchecked
+  kFolderBytesLine,     // the folder's exact disk bytes, percent-encoded
+  kWindowLine,          // the window's place and size and its splitters
+  kSingleByteTextLine,  // SingleByteComboBox: "1" ISO-8859-1, "2" automatic, else Windows-1251
+  kPatternLine,         // PatternEdit: the name pattern, percent-encoded UTF-8
+  kSkipUnreadableLine,  // SkipUnreadableCheckBox: "1" checked
+  kPreviewLine,         // the preview's size and column widths
 };
 inline constexpr int kSettingsLines = 12;
 inline constexpr int kAllSettingsLines = 18;
@@ -57,8 +60,19 @@ std::optional<int> StrToInt(std::string_view text);
 bool SettingsFlag(std::string_view line);
 int SettingsLanguage(std::string_view line);
 int SettingsTagIndex(std::string_view line);
-// Line 12 is checked by exactly "1".
+// Lines 12 and 17 are checked by exactly "1".
 bool SettingsId3v24(std::string_view line);
+// Line 16: the name pattern as UTF-8 ('?' for what is not), at most kPatternLimit UTF-16
+// units as the window's edit holds it; an escape that is not "%" and two hexadecimal digits
+// stays as it is.
+inline constexpr std::size_t kPatternLimit = 255;
+std::string SettingsPattern(std::string_view line);
+// The pattern percent-encoded, every byte but ASCII letters, digits and "-._~"; empty for
+// none, so that the line is written only with a pattern.
+std::string PatternSettingsLine(std::string_view pattern);
+bool SettingsSkipUnreadable(std::string_view line);
+// Line 15: 1 for "1" (ISO-8859-1), 2 for "2" (automatic), 0 (Windows-1251) for anything else.
+int SettingsSingleByteText(std::string_view line);
 
 // How values are written: the drive letter in lower case ('\0': an empty line), a folder
 // that can stand on one line (see FolderSettingsLine), a flag as "1" or "0". Texts are

@@ -10,6 +10,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Directory.h"
+#include "ui/Volumes.h"
 
 namespace corvane {
 namespace {
@@ -71,13 +72,7 @@ QString DirectoryListBox::ScreenName(const QByteArray& bytes) {
 }
 
 QString DirectoryListBox::DriveOf(const QString& path) {
-  QString best;
-  for (const QFileInfo& root : QDir::drives()) {
-    const QString r = root.absoluteFilePath();
-    if (path.startsWith(r, Qt::CaseInsensitive) && r.size() > best.size())
-      best = r;
-  }
-  return best.isEmpty() ? QStringLiteral("/") : best;
+  return VolumeOf(path, KnownVolumes());
 }
 
 bool DirectoryListBox::SetDirectory(const QString& path) {

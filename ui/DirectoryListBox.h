@@ -29,10 +29,10 @@ class DirectoryListBox : public QListWidget {
   bool SetDiskDirectory(const QByteArray& folder);
   // Disk bytes as the tree shows them: UTF-8 as it is, each malformed sequence as '?'.
   static QString ScreenName(const QByteArray& diskBytes);
-  // Shows the folder last used on the root `drive` (the root itself at first); false when
+  // Shows the folder last used on the volume `drive` (its mount point at first); false when
   // neither can be opened. Choosing the drive already shown changes nothing.
   bool SetDrive(const QString& drive);
-  // The root that holds `path`.
+  // The mounted volume that holds `path` (see ui/Volumes.h).
   static QString DriveOf(const QString& path);
 
  signals:

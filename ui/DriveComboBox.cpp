@@ -1,16 +1,13 @@
 #include "ui/DriveComboBox.h"
 
-#include <QDir>
 #include <QSignalBlocker>
+
+#include "ui/Volumes.h"
 
 namespace corvane {
 
 DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent) {
-  {
-    const QSignalBlocker quiet(this);
-    for (const QFileInfo& root : QDir::drives())
-      addItem(QDir::toNativeSeparators(root.absoluteFilePath()), root.absoluteFilePath());
-  }
+  Refresh();
   connect(this, &QComboBox::currentIndexChanged, this, &DriveComboBox::changed);
 }
 
@@ -27,6 +24,31 @@ bool DriveComboBox::SetDrive(QChar letter) {
     }
   }
   return false;
+}
+
+void DriveComboBox::Follow(const QString& folder) {
+  const QString volume = VolumeOf(folder, KnownVolumes());
+  const QSignalBlocker quiet(this);
+  if (findData(volume) < 0)
+    addItem(volume, volume);
+  setCurrentIndex(findData(volume));
+}
+
+void DriveComboBox::Refresh() {
+  const QString chosen = Drive();
+  QStringList volumes = MountedVolumes();
+  if (!chosen.isEmpty() && !volumes.contains(chosen))
+    volumes.append(chosen);
+  const QSignalBlocker quiet(this);
+  clear();
+  for (const QString& volume : volumes)
+    addItem(volume, volume);
+  setCurrentIndex(chosen.isEmpty() ? 0 : findData(chosen));
+}
+
+void DriveComboBox::showPopup() {
+  Refresh();
+  QComboBox::showPopup();
 }
 
 }  // namespace corvane

@@ -86,7 +86,7 @@ void TMainForm::ReflectActivity() {
   if (!idle)
     ui_->ProcessBitBtn->setEnabled(false);
   ui_->PreviewBitBtn->setEnabled(ui_->ProcessBitBtn->isEnabled());
-  ui_->UndoBitBtn->setEnabled(idle && canUndo_);
+  ui_->UndoBitBtn->setEnabled(idle && controller_->CanUndo());
 }
 
 // Takes up what came while the window was busy, once nothing goes any more.
@@ -186,7 +186,7 @@ void TMainForm::CheckListBoxClickCheck() {
 // A run or an undo stops after the file in hand.
 void TMainForm::AbortPanelClick() {
   activity_.Abort();
-  stopRun_ = true;
+  controller_->Stop();
   ui_->AbortPanel->hide();
 }
 

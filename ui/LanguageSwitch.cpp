@@ -34,6 +34,13 @@ void TMainForm::LangPanelClick(bool fromUser) {
   ui_->TagLabel->setText(Caption(TxtTagOrder));
   ui_->TagNumCheckBox->setText(Caption(TxtTrackFromTags));
   ui_->Id3v24CheckBox->setText(Caption(TxtReadId3v24And22));
+  ui_->SkipUnreadableCheckBox->setText(Caption(TxtSkipUnreadable));
+  ui_->SingleByteLabel->setText(Caption(TxtSingleByteText));
+  ui_->SingleByteComboBox->setItemText(2, Caption(TxtAutomatic));
+
+  ShowPatternFields();
+  if (!ui_->PatternEdit->text().isEmpty())
+    CaseCheckBoxClick();  // the example's word for a pattern that names nothing
 
   ui_->ExampleLabel->adjustSize();
   FitSetupPage(*ui_);

@@ -3,13 +3,21 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/CodePage.h"
+#include "platform/Directory.h"
+#include "store/SettingsFile.h"
 #include "ui/ScreenText.h"
 #include "ui/SetupPageFit.h"
 #include "ui/WindowLifecycle.h"
@@ -52,6 +60,25 @@ store::AppFiles LocateFiles(const QString& sideFolder) {
           folder + base + ".journal"};
 }
 
+// The first local folder among dropped URLs, as exact disk bytes without a trailing slash;
+// empty when there is none.
+QByteArray DroppedFolder(const QMimeData* data) {
+  if (!data || !data->hasUrls())
+    return {};
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile())
+      continue;
+    QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (platform::IsValidUtf8(path.toStdString()))
+      path = QFile::encodeName(QDir::cleanPath(QString::fromUtf8(path)));
+    while (path.size() > 1 && path.endsWith('/'))
+      path.chop(1);
+    if (path.startsWith('/') && platform::IsFolder(path.toStdString()))
+      return path;
+  }
+  return {};
+}
+
 }  // namespace
 
 TMainForm::TMainForm(QString sideFolder, QWidget* parent)
@@ -63,7 +90,7 @@ TMainForm::TMainForm(QString sideFolder, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
-  StopWorker();
+  controller_.reset();  // the work in hand stops after its file
   Guard([this] { FormDestroy(); });
 }
 
@@ -96,6 +123,7 @@ void TMainForm::LayOut() {
   setTabOrder(ui_->AllCheckBox, ui_->UndoBitBtn);  // Undo ends the mode row, as it stands
 
   setWindowIcon(ApplicationIcon());
+  setAcceptDrops(true);
   resize(kClientWidth, kClientHeight);
   ui_->PageControl->setMinimumHeight(kSmallestPane);
   ui_->ProtoPanel->setMinimumHeight(kSmallestPane);
@@ -134,6 +162,9 @@ void TMainForm::Wire() {
   On(ui_->ProcessPanel, &Panel::resized, &TMainForm::ProcessPanelResize);
   On(ui_->RecursePanel, &Panel::resized, &TMainForm::RecursePanelResize);
   On(ui_->DriveComboBox, &DriveComboBox::changed, &TMainForm::DriveComboBoxChange);
+  // The drive box shows the volume the folder tree is on, wherever the tree went.
+  connect(ui_->DirectoryListBox, &DirectoryListBox::changed, this,
+          [this] { ui_->DriveComboBox->Follow(ui_->DirectoryListBox->Directory()); });
   On(ui_->DirectoryListBox, &DirectoryListBox::changed, &TMainForm::RecurseCheckBoxClick);
   On(ui_->RecurseCheckBox, &QCheckBox::toggled, &TMainForm::RecurseCheckBoxClick);
   On(ui_->AllCheckBox, &QCheckBox::toggled, &TMainForm::AllCheckBoxClick);
@@ -144,6 +175,9 @@ void TMainForm::Wire() {
   On(ui_->PreviewBitBtn, &QPushButton::clicked, &TMainForm::PreviewBitBtnClick);
   On(ui_->UndoBitBtn, &QPushButton::clicked, &TMainForm::UndoBitBtnClick);
   On(ui_->ShotNameCheckBox, &QCheckBox::toggled, &TMainForm::ShotNameCheckBoxClick);
+  On(ui_->SkipUnreadableCheckBox, &QCheckBox::toggled, &TMainForm::SkipUnreadableCheckBoxClick);
+  On(ui_->SingleByteComboBox, &QComboBox::currentIndexChanged,
+     &TMainForm::SingleByteComboBoxChange);
   On(ui_->NumCheckBox, &QCheckBox::toggled, &TMainForm::NumCheckBoxClick);
   On(ui_->AddAuthorCheckBox, &QCheckBox::toggled, &TMainForm::AddAuthorCheckBoxClick);
   On(ui_->SubDirCheckBox, &QCheckBox::toggled, &TMainForm::SubDirCheckBoxClick);
@@ -151,6 +185,8 @@ void TMainForm::Wire() {
   On(ui_->TagNumCheckBox, &QCheckBox::toggled, &TMainForm::CaseCheckBoxClick);
   On(ui_->Id3v24CheckBox, &QCheckBox::toggled, &TMainForm::CaseCheckBoxClick);
   On(ui_->TagComboBox, &QComboBox::activated, &TMainForm::CaseCheckBoxClick);
+  On(ui_->PatternEdit, &QLineEdit::textChanged, &TMainForm::PatternEditChange);
+  On(ui_->PatternFieldsButton, &QToolButton::clicked, &TMainForm::PatternFieldsButtonClick);
   On(ui_->LangPanel, &PanelButton::clicked, [this] { LangPanelClick(true); });
   On(ui_->ClearLogPanel, &PanelButton::clicked, &TMainForm::ClearLogPanelClick);
   On(ui_->ReadmePanel, &PanelButton::clicked, &TMainForm::ReadmePanelClick);
@@ -164,6 +200,8 @@ void TMainForm::Wire() {
     connect(panel, &PanelButton::mouseUp, this,
             [this, panel] { Guard([&] { AbortPanelMouseUp(panel); }); });
   }
+  ui_->PatternEdit->setMaxLength(static_cast<int>(store::kPatternLimit));
+  ShowPatternFields();
   WireFolderPage();
   StartWorker();
   // A press on a row makes it current (and so runs CheckListBoxClick) before its mark toggles.
@@ -178,6 +216,19 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
       ui_->CheckListBox->setCurrentIndex(row);
   }
   return QWidget::eventFilter(watched, event);
+}
+
+// A file manager's drag of a folder: the folder becomes the chosen one.
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (activity_.Idle() && !DroppedFolder(event->mimeData()).isEmpty())
+    event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  Guard([&] {
+    if (OpenFolder(DroppedFolder(event->mimeData())))
+      event->acceptProposedAction();
+  });
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {

@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QString>
-#include <QThread>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -20,11 +20,13 @@
 #include "ui/Activity.h"
 #include "ui/FailureDisplay.h"
 #include "ui/PreviewDialog.h"
-#include "ui/RunWorker.h"
+#include "ui/RunController.h"
 
 namespace Ui {
 class TMainForm;
 }
+
+class QMenu;
 
 namespace corvane {
 
@@ -61,6 +63,8 @@ class TMainForm : public QWidget {
   // Replaces the activity log by `lines`; an empty list clears it. Shows the newest line.
   void SetLogLines(const std::vector<std::string>& lines);
   void ShowNewestLogLine();
+  // Runs, undoes and planning pause after each file, as on a slow disk; for tests.
+  void SetPausePerFile(std::chrono::milliseconds pause) { controller_->SetPausePerFile(pause); }
 
   // Runs one event's work; a failure it raises goes to the failure display and the event
   // loop goes on. Every entry point of the window runs through here.
@@ -95,10 +99,16 @@ class TMainForm : public QWidget {
 
   // Options page
   void ShotNameCheckBoxClick();
+  void SkipUnreadableCheckBoxClick();
+  void SingleByteComboBoxChange();
   void NumCheckBoxClick();
   void AddAuthorCheckBoxClick();
   void SubDirCheckBoxClick();
   void CaseCheckBoxClick();
+  void PatternEditChange();  // every keystroke
+  void PatternFieldsButtonClick();
+  void ShowPatternFields();
+  QMenu* PatternFieldsMenu();
 
   // Texts; `fromUser` is a click on LangPanel, which switches the language first.
   void LangPanelClick(bool fromUser);
@@ -116,6 +126,8 @@ class TMainForm : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -130,7 +142,6 @@ class TMainForm : public QWidget {
   void EndRun();
   void ScanList();
   void StartWorker();
-  void StopWorker() noexcept;
   RunRequest Request() const;
   void SetUpProgress();
   void BeginWork(bool readsTags);
@@ -147,15 +158,12 @@ class TMainForm : public QWidget {
   NamingOptions options_;
   Activity activity_;
   std::string runFolder_;  // the folder tree's folder with its slash, as disk bytes
-  std::atomic<bool> stopRun_{false};
-  bool canUndo_ = false;
   QPointer<QWidget> focusBeforeWork_;
   QByteArray startFolder_;
   QRect designPlace_;  // where and how large the window opens without a stored place
   PreviewLayout previewLayout_;
-  QThread workThread_;
-  std::unique_ptr<RunWorker> worker_;  // lives on workThread_
-  QLabel* progressLabel_ = nullptr;    // in the status bar: what the work has done so far
+  std::unique_ptr<RunController> controller_;  // the run, preview and undo lifecycle
+  QLabel* progressLabel_ = nullptr;            // in the status bar: what the work has done so far
   QProgressBar* progressBar_ = nullptr;
   store::AppFiles files_;
   WindowLifecycle* lifecycle_ = nullptr;  // owned by this window

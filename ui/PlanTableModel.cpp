@@ -19,7 +19,7 @@ QString DiskText(std::string_view bytes) {
 QString RelativeFolder(const RunPlan& plan, std::size_t folder) {
   const std::string& root = plan.Folders.front().Path;
   const std::string& path = plan.Folders[folder].Path;
-  std::string_view below = path.size() > root.size() && path.compare(0, root.size(), root) == 0
+  std::string_view below = path.size() >= root.size() && path.compare(0, root.size(), root) == 0
                                ? std::string_view(path).substr(root.size())
                                : std::string_view(path);
   if (below.ends_with('/'))
@@ -78,8 +78,7 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
           if (role == kSortRole)
             return outcome == PlannedOutcome::ReadFailure ? -1
                                                           : (problem ? 0 : 1000) + int(outcome);
-          return ScreenText(language_,
-                            static_cast<TextId>(TxtOutcomeFirst + static_cast<int>(outcome)));
+          return ScreenText(language_, OutcomeText(static_cast<std::size_t>(outcome)));
         default:
           return {};
       }

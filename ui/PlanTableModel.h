@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "ui/RunWorker.h"
+#include "ui/RunTypes.h"
 
 namespace corvane {
 

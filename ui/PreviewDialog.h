@@ -5,7 +5,7 @@
 #include <QSize>
 #include <string>
 
-#include "ui/RunWorker.h"
+#include "ui/RunTypes.h"
 
 class QTableView;
 

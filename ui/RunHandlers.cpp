@@ -1,5 +1,6 @@
-// Process, Preview and Undo: the work goes to the worker thread; its log lines, progress and
-// end come back as queued signals, and the window reflects the one activity state meanwhile.
+// Process, Preview and Undo: the controller takes the work to the worker thread; its log
+// lines, progress and end come back as signals, and the window reflects the one activity
+// state meanwhile.
 #include <QApplication>
 #include <QStatusBar>
 #include <limits>
@@ -12,29 +13,24 @@
 
 namespace corvane {
 
+// The controller runs the work; the window shows what it hears of it.
 void TMainForm::StartWorker() {
   SetUpProgress();
-  worker_ = std::make_unique<RunWorker>(files_.JournalPath, &stopRun_);
-  worker_->moveToThread(&workThread_);
-  connect(worker_.get(), &RunWorker::lines, this,
+  controller_ = std::make_unique<RunController>(files_.JournalPath, activity_);
+  RunController* work = controller_.get();
+  connect(work, &RunController::started, this,
+          [this](bool readsTags) { Guard([&] { BeginWork(readsTags); }); });
+  connect(work, &RunController::lines, this,
           [this](const LogBatch& batch) { Guard([&] { AppendLogLines(batch); }); });
-  connect(worker_.get(), &RunWorker::reading, this,
+  connect(work, &RunController::reading, this,
           [this](qulonglong filesRead) { Guard([&] { ShowReading(filesRead); }); });
-  connect(worker_.get(), &RunWorker::progress, this, [this](qulonglong done, qulonglong planned) {
+  connect(work, &RunController::progress, this, [this](qulonglong done, qulonglong planned) {
     Guard([&] { WorkProgress(done, planned); });
   });
-  connect(worker_.get(), &RunWorker::planned, this,
+  connect(work, &RunController::planned, this,
           [this](const SharedPlan& plan) { Guard([&] { ShowPreview(plan); }); });
-  connect(worker_.get(), &RunWorker::ended, this,
+  connect(work, &RunController::ended, this,
           [this](const WorkEnd& end) { Guard([&] { WorkEnded(end); }); });
-  workThread_.start();
-}
-
-// A run in hand stops after its current file; the thread ends once its queue is done.
-void TMainForm::StopWorker() noexcept {
-  stopRun_ = true;
-  workThread_.quit();
-  workThread_.wait();
 }
 
 // The work's progress stays at the status bar's right; its left keeps the last summary.
@@ -58,7 +54,6 @@ void TMainForm::SetUpProgress() {
 // the keyboard stays where the user left it rather than where resting controls sent it.
 void TMainForm::BeginWork(bool readsTags) {
   focusBeforeWork_ = QApplication::focusWidget();
-  stopRun_ = false;
   ReflectActivity();
   ui_->AbortPanel->show();
   ui_->StatusBar->clearMessage();
@@ -82,27 +77,15 @@ void TMainForm::ProcessBitBtnClick() {
   if (!activity_.Idle())
     return;
   AbortPanelClick();
-  activity_.StartRun();
-  BeginWork(true);
-  QMetaObject::invokeMethod(
-      worker_.get(), [worker = worker_.get(), request = Request()] { worker->Run(request); });
+  controller_->Run(Request());
 }
 
 void TMainForm::PreviewBitBtnClick() {
-  if (!activity_.StartRun())
-    return;
-  BeginWork(true);
-  QMetaObject::invokeMethod(
-      worker_.get(), [worker = worker_.get(), request = Request()] { worker->Plan(request); });
+  controller_->Preview(Request());
 }
 
 void TMainForm::UndoBitBtnClick() {
-  if (!canUndo_ || !activity_.StartRun())
-    return;
-  BeginWork(false);
-  QMetaObject::invokeMethod(worker_.get(), [worker = worker_.get(), language = options_.Language] {
-    worker->Undo(language);
-  });
+  controller_->Undo(options_.Language);
 }
 
 // The preview's Process runs the plan it shows, without the files left out there.
@@ -110,15 +93,7 @@ void TMainForm::ShowPreview(const SharedPlan& shown) {
   auto* preview = new PreviewDialog(shown, options_.Language, previewLayout_, this);
   preview->setAttribute(Qt::WA_DeleteOnClose);
   connect(preview, &PreviewDialog::processRequested, this, [this](const SharedPlan& plan) {
-    Guard([&] {
-      if (!activity_.StartRun())
-        return;
-      BeginWork(false);
-      QMetaObject::invokeMethod(worker_.get(),
-                                [worker = worker_.get(), plan, language = options_.Language] {
-                                  worker->Execute(plan, language);
-                                });
-    });
+    Guard([&] { controller_->Execute(plan, options_.Language); });
   });
   preview->open();
 }
@@ -158,7 +133,6 @@ void TMainForm::ShowSummary(const WorkEnd& end) {
 // After a run or an undo the list shows the names as they are now; after a failure it keeps
 // the names it had, and the failure names its file.
 void TMainForm::WorkEnded(const WorkEnd& end) {
-  canUndo_ = end.CanUndo;
   if (end.Work == WorkEnd::Kind::Start) {
     ReflectActivity();
     ShowNewestLogLine();
@@ -177,7 +151,6 @@ void TMainForm::WorkEnded(const WorkEnd& end) {
 }
 
 void TMainForm::EndRun() {
-  activity_.EndRun();
   ui_->AbortPanel->hide();
   ShowNewestLogLine();
   ReflectActivity();

@@ -4,6 +4,8 @@
 #include "engine/RunUndo.h"
 #include "platform/IoError.h"
 
+#include <thread>
+
 namespace corvane {
 namespace {
 
@@ -64,6 +66,9 @@ void RunWorker::Work(WorkEnd::Kind kind, F&& work) {
     } catch (const RunFailure& failure) {
       end.Failure = failure.what();
       end.FailurePath = failure.Path();
+    } catch (const store::JournalError& failure) {
+      end.Failure = failure.what();
+      end.FailurePath = failure.Path();
     } catch (const std::exception& failure) {
       end.Failure = failure.what();
     }
@@ -82,7 +87,9 @@ RunPlan RunWorker::PlanOf(const RunRequest& request, WorkEnd& end) {
   PlanControl control;
   control.Stop = stop_;
   auto last = Clock::now() - kBatchInterval;
-  control.Progress = [this, &last](std::size_t filesRead) {
+  std::size_t paused = 0;  // planning reports every few files: the pause makes up for them
+  control.Progress = [this, &last, &paused](std::size_t filesRead) {
+    Pause(filesRead - std::exchange(paused, filesRead));
     const auto now = Clock::now();
     if (now - last < kBatchInterval)
       return;
@@ -105,11 +112,19 @@ void RunWorker::Plan(const RunRequest& request) {
   });
 }
 
+// Pauses for `files` files in slices of one, so that a stop is not kept waiting.
+void RunWorker::Pause(std::size_t files) const {
+  const auto pause = pause_.load();
+  for (std::size_t i = 0; i < files && pause.count() > 0 && !stop_->load(); ++i)
+    std::this_thread::sleep_for(pause);
+}
+
 RunControl RunWorker::Control() {
   RunControl control;
   control.Stop = stop_;
   planned_ = 0;
   control.Progress = [this](std::size_t done, std::size_t planned) {
+    Pause(1);
     planned_ = planned;
     const auto now = Clock::now();
     if (done < planned && now - lastProgress_ < kBatchInterval)

@@ -5,41 +5,16 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "engine/FolderRun.h"
 #include "engine/NamingOptions.h"
 #include "engine/RunExecute.h"
 #include "engine/RunPlan.h"
 #include "store/Journal.h"
 #include "ui/LogBatch.h"
+#include "ui/RunTypes.h"
 
 namespace corvane {
-
-// What the window asks of a run: the folder (disk bytes, with its slash), the mode and the
-// options as they were at the click.
-struct RunRequest {
-  std::string Folder;
-  bool Recursive = false;
-  std::optional<SelectionList> Selection;
-  NamingOptions Options;
-};
-
-// How a piece of work ended, for the window.
-struct WorkEnd {
-  enum class Kind { Start, Plan, Run, Undo } Work = Kind::Start;
-  std::optional<std::string> Failure;  // the message of a failure that ended it
-  std::string FailurePath;             // the file that caused it (disk bytes), if known
-  bool CanUndo = false;                // the journal holds a run Undo takes back
-  // What a run or an undo did: files done of those planned, how many of them took their new
-  // name (or, for an undo, their old one again), and whether Abort ended it early.
-  std::size_t Done = 0, Planned = 0, Renamed = 0;
-  bool Stopped = false;
-};
-
-using SharedPlan = std::shared_ptr<const RunPlan>;
 
 // The window's long work off its thread: plans, runs, undoes and the settling of an
 // interrupted run at start. Lives on its own QThread and owns the journal there. Log lines
@@ -58,6 +33,8 @@ class RunWorker : public QObject {
   void Execute(const SharedPlan& plan, int language);
   void Run(const RunRequest& request);  // Plan, then Execute, in one go
   void Undo(int language);
+  // A pause after each file read or renamed, as a slow disk gives; for tests. Any thread.
+  void SetPausePerFile(std::chrono::milliseconds pause) { pause_ = pause; }
 
  signals:
   void lines(const corvane::LogBatch& batch);
@@ -77,11 +54,10 @@ class RunWorker : public QObject {
   std::string journalPath_;
   const std::atomic<bool>* stop_;
   std::chrono::steady_clock::time_point lastProgress_;
-  std::size_t planned_ = 0;  // the files of the work in hand, as its progress said
+  std::size_t planned_ = 0;
+  void Pause(std::size_t files) const;
+  std::atomic<std::chrono::milliseconds> pause_{
+      std::chrono::milliseconds(0)};  // the files of the work in hand, as its progress said
 };
 
 }  // namespace corvane
-
-Q_DECLARE_METATYPE(corvane::LogBatch)
-Q_DECLARE_METATYPE(corvane::SharedPlan)
-Q_DECLARE_METATYPE(corvane::WorkEnd)

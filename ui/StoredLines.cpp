@@ -136,6 +136,32 @@ std::string Id3v24Text(StoredWindow w) {
   return w.ui.Id3v24CheckBox->isChecked() ? "1" : "";
 }
 
+void ApplySingleByteText(StoredWindow w, const Lines&, const std::string& line) {
+  w.ui.SingleByteComboBox->setCurrentIndex(store::SettingsSingleByteText(line));
+}
+
+std::string SingleByteTextText(StoredWindow w) {
+  const int index = w.ui.SingleByteComboBox->currentIndex();
+  return index == 1 || index == 2 ? std::to_string(index) : "";
+}
+
+// Typed into the edit, the pattern raises its own change, as a user's keys do.
+void ApplyPattern(StoredWindow w, const Lines&, const std::string& line) {
+  w.ui.PatternEdit->setText(QString::fromStdString(store::SettingsPattern(line)));
+}
+
+std::string PatternText(StoredWindow w) {
+  return store::PatternSettingsLine(w.ui.PatternEdit->text().toStdString());
+}
+
+void ApplySkipUnreadable(StoredWindow w, const Lines&, const std::string& line) {
+  w.ui.SkipUnreadableCheckBox->setChecked(store::SettingsSkipUnreadable(line));
+}
+
+std::string SkipUnreadableText(StoredWindow w) {
+  return w.ui.SkipUnreadableCheckBox->isChecked() ? "1" : "";
+}
+
 // Needed only when line 2 does not lead back to the folder (a name Windows-1251 lacks).
 std::string FolderBytesText(StoredWindow w) {
   const QByteArray disk = w.ui.DirectoryListBox->DiskDirectory();
@@ -167,10 +193,6 @@ std::string PreviewText(StoredWindow w) {
   return w.preview.Line();
 }
 
-std::string Nothing(StoredWindow) {
-  return "";
-}
-
 using UiForm = Ui::TMainForm;
 const std::array<Row, store::kAllSettingsLines> kRows = {{
     {nullptr, ApplyDrive, DriveText},
@@ -187,9 +209,9 @@ const std::array<Row, store::kAllSettingsLines> kRows = {{
     {nullptr, ApplyId3v24, Id3v24Text},
     {nullptr, nullptr, FolderBytesText},  // read with line 2
     {nullptr, ApplyWindow, WindowText},
-    {nullptr, nullptr, Nothing},
-    {nullptr, nullptr, Nothing},
-    {nullptr, nullptr, Nothing},
+    {nullptr, ApplySingleByteText, SingleByteTextText},
+    {nullptr, ApplyPattern, PatternText},
+    {nullptr, ApplySkipUnreadable, SkipUnreadableText},
     {nullptr, ApplyPreview, PreviewText},
 }};
 

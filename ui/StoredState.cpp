@@ -47,6 +47,8 @@ void TMainForm::FormShow() {
 
   if (options_.Language == 1)
     LangPanelClick(false);
+  // The tree may stand on another volume than line 1's drive: the box shows the tree's.
+  ui_->DriveComboBox->Follow(ui_->DirectoryListBox->Directory());
   DriveComboBoxChange();
   RecurseCheckBoxClick();
   ShotNameCheckBoxClick();
@@ -60,9 +62,7 @@ void TMainForm::FormShow() {
 void TMainForm::FormActivate() {
   if (auto lines = store::LoadLogFile(files_.LogPath))
     SetLogLines(*lines);
-  QMetaObject::invokeMethod(worker_.get(), [worker = worker_.get(), language = options_.Language] {
-    worker->Start(language);
-  });
+  controller_->Settle(options_.Language);
 }
 
 // Nothing here may keep the window from closing: every failure is ignored.

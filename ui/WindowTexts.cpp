@@ -10,7 +10,7 @@ struct Entry {
   const char16_t* english;
 };
 
-constexpr std::array<Entry, 7> kEntries = {{
+constexpr std::array<Entry, 20> kEntries = {{
     {u"; запуск прервётся на [%1]", u"; the run ends at [%1]"},
     {u"только &не по плану", u"only what will &not go as planned"},
     {u"Чтение тэгов: %1", u"Reading tags: %1"},
@@ -18,6 +18,19 @@ constexpr std::array<Entry, 7> kEntries = {{
     {u"Переименовано %1 из %2, не по плану: %3", u"Renamed %1 of %2 files, %3 not as planned"},
     {u"Возвращено имён: %1 из %2", u"Names taken back: %1 of %2"},
     {u"Остановлено после %1 из %2", u"Stopped after %1 of %2 files"},
+    {u"&шаблон имени", u"name pa&ttern"},
+    {u"(шаблон ничего не называет)", u"(the pattern names nothing)"},
+    {u"поля шаблона", u"pattern fields"},
+    {u"%n номер", u"%n number"},
+    {u"%a автор", u"%a artist"},
+    {u"%t название", u"%t title"},
+    {u"%b альбом", u"%b album"},
+    {u"%y год", u"%y year"},
+    {u"%c диск", u"%c disc"},
+    {u"%d имя каталога", u"%d directory name"},
+    {u"%% знак процента", u"%% percent sign"},
+    {u"[...] часть, пропускаемая, если поле в ней пусто",
+     u"[...] a part left out when a field in it is empty"},
 }};
 
 }  // namespace

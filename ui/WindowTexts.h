@@ -14,6 +14,20 @@ enum class WindowText {
   RunSummary,    // %1 renamed of %2 files, %3 not as planned
   UndoSummary,   // %1 taken back of %2
   Stopped,       // %1 files done of %2
+  // The name pattern on the options page: its caption, the example's word for a pattern that
+  // names nothing, the fields button, and the fields in the order of the button's menu.
+  PatternCaption,
+  PatternNamesNothing,
+  PatternFields,
+  PatternNumber,
+  PatternArtist,
+  PatternTitle,
+  PatternAlbum,
+  PatternYear,
+  PatternDisc,
+  PatternFolder,
+  PatternPercent,
+  PatternOptional,  // what square brackets do
 };
 
 // Language 1 is English, any other value Russian, as the engine's table.

@@ -1,11 +1,13 @@
 // The real program, copied into a test's folder (its settings, log and journal live beside
 // it), run on real folders with no display in its environment.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,11 +71,17 @@ class Program {
   // No DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM: a widget application would fail to start.
   Outcome Run(const std::vector<std::string>& args, const std::string& lang = "en_US.UTF-8",
               bool offscreen = false) const {
+    return Wait(Start(args, lang, offscreen));
+  }
+
+  // The program started with its output going to files, for a test that acts while it runs.
+  pid_t Start(const std::vector<std::string>& args, const std::string& lang = "en_US.UTF-8",
+              bool offscreen = false) const {
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + dir_.Path().string(),
                                     "LANG=" + lang};
     if (offscreen)
       env.push_back("QT_QPA_PLATFORM=offscreen");
-    const std::string out = Path("stdout").string(), err = Path("stderr").string();
+    const std::string out = Out(), err = Path("stderr").string();
     const pid_t pid = ::fork();
     if (pid == 0) {
       const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -93,14 +101,19 @@ class Program {
       ::execve(exe.c_str(), argv.data(), envp.data());
       ::_exit(121);
     }
+    return pid;
+  }
+  std::string Out() const { return Path("stdout").string(); }
+
+  Outcome Wait(pid_t pid) const {
     int status = 0;
     Outcome outcome;
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
       outcome.status = WEXITSTATUS(status);
-    outcome.out = Slurp(out);
-    outcome.err = Slurp(err);
-    fs::remove(out);
-    fs::remove(err);
+    outcome.out = Slurp(Out());
+    outcome.err = Slurp(Path("stderr"));
+    fs::remove(Out());
+    fs::remove(Path("stderr"));
     return outcome;
   }
 
@@ -228,12 +241,16 @@ TEST(Program, RunAndUndoRenameLogAndShareTheJournal) {
   EXPECT_EQ(runLines[0], folderLine);
   EXPECT_NE(run.out.find("File is renamed [b.mp3]->[Band - Song.mp3]\n"), std::string::npos);
   EXPECT_NE(run.out.find("[c.mp3] TAG dont found\n"), std::string::npos);
+  // Printed as on disk; the log file keeps Windows-1251, with '?' for what it lacks.
+  EXPECT_NE(run.out.find("File is renamed [a.mp3]->[Jóga.mp3]\n"), std::string::npos);
 
   std::vector<std::string> stored = SplitLines(Slurp(program.Path("corvane.log")), "\r\n");
   ASSERT_EQ(stored.size(), 500u);
   EXPECT_EQ(stored.front(), "old 3");
   EXPECT_EQ(stored[495], "old 498");
   EXPECT_EQ(stored[496], folderLine);
+  EXPECT_NE(std::find(stored.begin(), stored.end(), "File is renamed [a.mp3]->[J?ga.mp3]"),
+            stored.end());
   EXPECT_TRUE(fs::exists(program.Path("corvane.journal")));
 
   const Outcome undo = program.Run({"--undo"});
@@ -241,7 +258,8 @@ TEST(Program, RunAndUndoRenameLogAndShareTheJournal) {
   EXPECT_EQ(Names(music), (std::set<std::string>{"a.mp3", "b.mp3", "c.mp3", "Live"}));
   EXPECT_TRUE(undo.out.starts_with("Undo in directory [")) << undo.out;
   stored = SplitLines(Slurp(program.Path("corvane.log")), "\r\n");
-  EXPECT_EQ(stored.back(), "Rename is undone [" + SplitLines(undo.out, "\n").back().substr(18));
+  EXPECT_TRUE(undo.out.ends_with("Rename is undone [Jóga.mp3]->[a.mp3]\n")) << undo.out;
+  EXPECT_EQ(stored.back(), "Rename is undone [J?ga.mp3]->[a.mp3]");
 
   // The undo is a run of its own, which the Undo button leaves alone: nothing more to undo.
   const Outcome again = program.Run({"--undo"});
@@ -262,6 +280,16 @@ TEST(Program, StatusTellsAFailedRenameFromAFailureThatEndsTheRun) {
   WriteFile(broken / "b.mp3", Audio(50));  // shorter than a tag: the seek fails
   WriteFile(broken / "c.mp3", V1("Never"));
 
+  // The preview tells both beforehand.
+  EXPECT_EQ(SplitLines(program.Run({"--preview", "broken"}).out, "\n"),
+            (std::vector<std::string>{
+                "will be renamed\ta.mp3\t01 - First.mp3",
+                "read failure: the run ends here\tb.mp3\t",
+                "Files: 2, to rename: 1, not as planned: 1; the run ends at [b.mp3]",
+            }));
+  EXPECT_NE(program.Run({"--preview", "taken"}).out.find("name is taken\ta.mp3\t01 - Song.mp3\n"),
+            std::string::npos);
+
   const Outcome failed = program.Run({"--run", "taken"});
   EXPECT_EQ(failed.status, 1) << failed.out << failed.err;
   EXPECT_NE(failed.out.find("Cannot rename [a.mp3]>[01 - Song.mp3]"), std::string::npos);
@@ -274,6 +302,46 @@ TEST(Program, StatusTellsAFailedRenameFromAFailureThatEndsTheRun) {
   EXPECT_EQ(Names(broken), (std::set<std::string>{"01 - First.mp3", "b.mp3", "c.mp3"}));
   const std::string log = Slurp(program.Path("corvane.log"));
   EXPECT_NE(log.find("File is renamed [a.mp3]->[01 - First.mp3]\r\n"), std::string::npos) << log;
+}
+
+// Ctrl-C ends a run after the file in hand: the journal records how far it went, so --undo
+// takes back exactly the files it renamed.
+TEST(Program, InterruptedRunStopsAfterItsFileAndCanBeUndone) {
+  Program program;
+  program.Settings({"/", "/", "0", "0", "0", "0", "0", "0", "1", "0", "0"});
+  const fs::path many = program.Path("many");
+  fs::create_directory(many);
+  constexpr int kFiles = 20000;
+  for (int i = 0; i < kFiles; ++i) {
+    WriteFile(many / ("f" + std::to_string(i) + ".mp3"), V1("Song " + std::to_string(i)));
+  }
+  const pid_t pid = program.Start({"--run", "many"});
+  bool renaming = false;
+  for (int i = 0; i < 3000 && !renaming; ++i) {
+    renaming = Slurp(program.Out()).find("File is renamed") != std::string::npos;
+    if (!renaming)
+      ::usleep(1000);
+  }
+  ::kill(pid, SIGINT);
+  const Outcome run = program.Wait(pid);
+  ASSERT_TRUE(renaming) << "no rename within 3 s";
+  std::size_t renamed = 0;
+  for (const std::string& name : Names(many))
+    renamed += name.starts_with("Song ");
+  if (run.status == 0 && renamed == static_cast<std::size_t>(kFiles))
+    GTEST_SKIP() << "the run ended before the signal reached it";
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_GT(renamed, 0u);
+  EXPECT_LT(renamed, static_cast<std::size_t>(kFiles));
+
+  const Outcome undo = program.Run({"--undo"});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  std::size_t undone = 0;
+  for (const std::string& line : SplitLines(undo.out, "\n"))
+    undone += line.starts_with("Rename is undone");
+  EXPECT_EQ(undone, renamed);
+  for (const std::string& name : Names(many))
+    EXPECT_TRUE(name.starts_with("f")) << name;
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -115,8 +117,9 @@ INSTANTIATE_TEST_SUITE_P(FileSystems, RunOnFuse, kFuseKinds, FuseKindTestName);
 // before the run reserves the new name (these file systems lack no-replace renames and links,
 // and after the first step the run asks for neither).
 bool racerCreated = false;
+std::string racedName;  // the new name the racer waits for
 int RaceAtTheSecondStep(int dirFd, const char* name) {
-  if (!racerCreated && std::string(name) == "Song.mp3") {
+  if (!racerCreated && name == racedName) {
     const platform::Descriptor fd(
         ::openat(dirFd, "SONG.MP3", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     racerCreated = fd.Get() >= 0 && ::write(fd.Get(), "theirs", 6) == 6;
@@ -140,6 +143,7 @@ TEST_P(CaseOnlyRaceOnFuse, TheFileIsLeftUnderAVisibleNameThatTheLogAndUndoKnow) 
   RunControl control;
   control.Renames = &calls;
   racerCreated = false;
+  racedName = "Song.mp3";
   Lines lines;
   const auto collect = [&lines](const std::string& l) {
     lines.push_back(platform::Cp1251ToUtf8(l));
@@ -169,6 +173,92 @@ TEST_P(CaseOnlyRaceOnFuse, TheFileIsLeftUnderAVisibleNameThatTheLogAndUndoKnow) 
   EXPECT_EQ(lines.back(), "Rename is undone [song (2).mp3]->[song.mp3]");
   EXPECT_EQ(Names(folder), (std::set<std::string>{"song (1).mp3", "song.mp3"}));
   EXPECT_EQ(ReadFile(folder + "song.mp3"), V1File("Song"));
+}
+
+TEST_P(CaseOnlyRaceOnFuse, AnUndoRacedTheSameWayLeavesTheFileVisibleAndUndoable) {
+  FuseMount mount(GetParam());
+  SKIP_UNLESS_MOUNTED(mount);
+  const std::string folder = mount.Folder();
+  TempDir state;
+  store::Journal journal = store::Journal::Open(state.Folder() + "corvane.journal");
+  WriteFile(folder + "song.mp3", V1File("Song"));
+  Lines lines;
+  const auto collect = [&lines](const std::string& l) {
+    lines.push_back(platform::Cp1251ToUtf8(l));
+  };
+  ExecuteRun(PlanRun(folder, false, nullptr, PlainOptions()), 1, collect, &journal);
+  ASSERT_EQ(Names(folder), std::set<std::string>{"Song.mp3"});
+
+  const platform::RenameCalls& sys = platform::SystemRenameCalls();
+  const platform::RenameCalls calls{sys.RenameNoReplace, sys.Link, sys.Unlink, sys.Rename,
+                                    RaceAtTheSecondStep};
+  RunControl control;
+  control.Renames = &calls;
+  racerCreated = false;
+  racedName = "song.mp3";
+  EXPECT_EQ(UndoLastRun(journal, 1, collect, control)->Undone, 0u);
+  ASSERT_TRUE(racerCreated);
+  EXPECT_EQ(lines.back(), "Cannot undo [Song.mp3]>[song.mp3] left as [Song (1).mp3]");
+  EXPECT_EQ(Names(folder), (std::set<std::string>{"SONG.MP3", "Song (1).mp3"}));
+  EXPECT_EQ(ReadFile(folder + "Song (1).mp3"), V1File("Song"));
+
+  // The next Undo takes the file back to where the undo found it.
+  fs::remove(folder + "SONG.MP3");
+  EXPECT_EQ(UndoLastRun(journal, 1, collect)->Undone, 1u);
+  EXPECT_EQ(Names(folder), std::set<std::string>{"Song.mp3"});
+}
+
+// A real racer beside the run: a thread creating each new name, which succeeds only while the
+// file is under its temporary name. Whether it wins is up to timing; whatever it wins, no file
+// of the run is hidden, and each is where its log line says.
+TEST_P(CaseOnlyRaceOnFuse, ARacingThreadLeavesNoFileHidden) {
+  FuseMount mount(GetParam());
+  SKIP_UNLESS_MOUNTED(mount);
+  const std::string folder = mount.Folder();
+  constexpr int kFiles = 30;
+  SelectionList selection;  // the racer's files stay out of the run's list
+  for (int i = 0; i < kFiles; ++i) {
+    selection.push_back({"t" + std::to_string(i) + ".mp3", true});
+    WriteFile(folder + selection.back().DiskName, V1File("T" + std::to_string(i)));
+  }
+  Lines lines;
+  std::atomic<bool> done{false};
+  int won = 0;
+  {
+    std::jthread racer([&] {
+      while (!done.load()) {
+        for (int i = 0; i < kFiles; ++i) {
+          const std::string name = folder + "T" + std::to_string(i) + ".MP3";
+          const platform::Descriptor fd(
+              ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+          won += fd.Get() >= 0;
+        }
+      }
+    });
+    lines = RunFolder(folder, PlainOptions(), false, &selection);
+    done = true;
+  }
+  const LineSet logged = AsSet(lines);
+  std::map<Bytes, std::string> where;  // content -> name
+  for (const std::string& name : Names(folder)) {
+    EXPECT_NE(name.front(), '.') << name;
+    where[ReadFile(folder + name)] = name;
+  }
+  for (int i = 0; i < kFiles; ++i) {
+    SCOPED_TRACE(i);
+    const std::string n = std::to_string(i);
+    const auto at = where.find(V1File("T" + n));
+    ASSERT_NE(at, where.end()) << "the file is gone";
+    SCOPED_TRACE("found as " + at->second + "; " + lines[static_cast<std::size_t>(i) + 1]);
+    const std::string failed = "Cannot rename [t" + n + ".mp3]>[T" + n + ".mp3]";
+    if (at->second == "T" + n + ".mp3")
+      EXPECT_EQ(logged.count("File is renamed [t" + n + ".mp3]->[T" + n + ".mp3]"), 1u);
+    else if (at->second == "t" + n + ".mp3")
+      EXPECT_EQ(logged.count(failed), 1u);
+    else
+      EXPECT_EQ(logged.count(failed + " left as [" + at->second + "]"), 1u);
+  }
+  RecordProperty("racer_won", won);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, CaseOnlyRaceOnFuse,

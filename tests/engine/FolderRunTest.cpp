@@ -1,4 +1,5 @@
 #include "engine/FolderRun.h"
+#include "engine/RunPlan.h"
 
 #include <gtest/gtest.h>
 
@@ -432,6 +433,52 @@ TEST(ProcessFolder, AReadFailureEndsTheWholeRunAndKeepsWhatWasDone) {
     EXPECT_EQ(Names(t.Path()), (std::set<std::string>{"01 - A.mp3", "x.mp3", "z.mp3", "sub"}));
     EXPECT_EQ(OpenDescriptors(), descriptors) << "a file or folder stayed open";
   }
+}
+
+// Broken downloads with "skip unreadable files": each is logged with the failure's message
+// and the run goes on, in both tag orders and a tree; the plan marks them and plans no end.
+TEST(ProcessFolder, SkippingUnreadableFilesLogsThemAndGoesOn) {
+  struct Row {
+    int tagOrder;
+    const char* empty;  // the message for the file of 0 bytes
+  };
+  for (const Row row : {Row{0, "I/O error 131"}, Row{1, "Read beyond end of file"}}) {
+    SCOPED_TRACE(row.tagOrder);
+    TempDir t;
+    WriteFile(t.Path() / "a.mp3", V1File("A"));
+    WriteFile(t.Path() / "cut.mp3", Id3v2({TextFrame("TIT2", "Cut")}, 3, 300));  // tag, no audio
+    WriteFile(t.Path() / "empty.mp3", {});
+    WriteFile(t.Path() / "note.mp3", ToBytes("<html>Not found</html>\r\n\r\n\r\n\r\n"));
+    WriteFile(t.Path() / "z.mp3", V1File("Z"));
+    fs::create_directory(t.Path() / "sub");
+    WriteFile(t.Path() / "sub" / "short.mp3", Audio(50));
+    NamingOptions o = PlainOptions();
+    o.Numbering = o.SkipUnreadable = true;
+    o.TagOrder = row.tagOrder;
+
+    const RunPlan plan = PlanRun(t.Folder(), true, nullptr, o);
+    EXPECT_FALSE(plan.Failure);
+    EXPECT_EQ(plan.Count(PlannedOutcome::Unreadable), 4u);
+    EXPECT_EQ(plan.Count(PlannedOutcome::ReadFailure), 0u);
+
+    const std::size_t descriptors = OpenDescriptors();
+    EXPECT_EQ(
+        RunFolder(t.Folder(), o, true),
+        (Lines{Started(t), "Process directory [" + t.Folder() + "sub/]",
+               "Cannot read [short.mp3]: I/O error 131", "File is renamed [a.mp3]->[01 - A.mp3]",
+               "Cannot read [cut.mp3]: Read beyond end of file",
+               std::string("Cannot read [empty.mp3]: ") + row.empty,
+               "Cannot read [note.mp3]: I/O error 131", "File is renamed [z.mp3]->[05 - Z.mp3]"}));
+    EXPECT_EQ(OpenDescriptors(), descriptors) << "a file or folder stayed open";
+    EXPECT_EQ(Names(t.Path()), (std::set<std::string>{"01 - A.mp3", "cut.mp3", "empty.mp3",
+                                                      "note.mp3", "05 - Z.mp3", "sub"}));
+  }
+  TempDir t;
+  WriteFile(t.Path() / "x.mp3", {});
+  NamingOptions russian = PlainOptions();
+  russian.Language = 0;
+  russian.SkipUnreadable = true;
+  EXPECT_EQ(RunFolder(t.Folder(), russian).back(), "Не удалось прочитать [x.mp3]: I/O error 131");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <thread>
@@ -60,16 +61,24 @@ void RunAndKill(const std::string& folder, const std::string& journalPath,
 
 // Every file by its content, named relative to `folder`; a second file of the same content (an
 // empty reservation left behind) counts too.
-std::map<Bytes, std::string> ByContent(const std::string& folder, std::size_t* files = nullptr) {
+std::map<Bytes, std::string> ByContent(const std::string& folder, std::size_t* files = nullptr,
+                                       bool below = false) {
   std::map<Bytes, std::string> out;
   std::size_t count = 0;
-  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+  const auto add = [&](const fs::directory_entry& e) {
     const std::string name = e.path().filename().string();
     EXPECT_EQ(name.find(".corvane-"), std::string::npos) << "left under a temporary name: " << name;
     if (e.is_regular_file()) {
       out[ReadFile(e.path())] = fs::relative(e.path(), folder).string();
       ++count;
     }
+  };
+  if (below) {
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+      add(e);
+  } else {
+    for (const auto& e : fs::directory_iterator(folder))
+      add(e);
   }
   if (files)
     *files = count;
@@ -104,7 +113,7 @@ void KillAndRecover(const std::string& folder, int count, int rounds, int folder
     ASSERT_TRUE(journal.SetAsidePath().empty()) << "the journal was damaged";
     const RecoverySummary recovered = RecoverRuns(journal, 1, {});
     std::size_t onDisk = 0;
-    const std::map<Bytes, std::string> after = ByContent(folder, &onDisk);
+    const std::map<Bytes, std::string> after = ByContent(folder, &onDisk, recursive);
     ASSERT_EQ(after.size(), files.size()) << "a file is missing";
     ASSERT_EQ(onDisk, files.size()) << "an empty reservation was left";
     std::size_t renamed = 0;
@@ -115,11 +124,107 @@ void KillAndRecover(const std::string& folder, int count, int rounds, int folder
     }
     UndoLastRun(journal, 1, {});
     std::set<std::string> names;
-    for (const auto& [bytes, name] : ByContent(folder)) {
+    for (const auto& [bytes, name] : ByContent(folder, nullptr, recursive)) {
       names.insert(name);
       EXPECT_EQ(files.at(name), bytes) << name;
     }
     ASSERT_EQ(names.size(), files.size()) << "undo did not give every old name back";
+  }
+}
+
+// `body` in a child process, killed after `delay` unless it has finished by then.
+void KillAfter(std::chrono::microseconds delay, const std::function<void()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    body();
+    ::_exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(delay);
+  ::kill(pid, SIGKILL);
+  ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+}
+
+void RunIn(const std::string& folder, const std::string& journalPath) {
+  store::Journal journal = store::Journal::Open(journalPath);
+  ExecuteRun(PlanRun(folder, false, nullptr, PlainOptions()), 1, {}, &journal);
+}
+
+// Every file under its old name byte for byte, none under a temporary name, nothing more.
+void ExpectOldNames(const std::string& folder, const std::map<std::string, Bytes>& files) {
+  std::set<std::string> names;
+  for (const auto& [bytes, name] : ByContent(folder)) {
+    names.insert(name);
+    EXPECT_EQ(files.count(name) ? files.at(name) : Bytes(), bytes) << name;
+  }
+  EXPECT_EQ(names.size(), files.size()) << "not every old name is back, or a file is left over";
+}
+
+// Kills inside an undo, inside the settling of a run cut short, and inside two copies' runs
+// at once, then starts afresh: settling and Undo give every old name back.
+void KillUndoSettleAndTwoCopies(const std::string& folder, int count, int rounds) {
+  TempDir state;
+  const std::string journalPath = state.Folder() + "corvane.journal";
+  const std::string one = folder + "one/", two = folder + "two/";
+  fs::create_directory(one);
+  fs::create_directory(two);
+  const std::map<std::string, Bytes> files = MakeFiles(folder, count), ones = MakeFiles(one, count),
+                                     twos = MakeFiles(two, count);
+  const auto start = Clock::now();
+  RunIn(folder, journalPath);
+  {
+    store::Journal journal = store::Journal::Open(journalPath);
+    UndoLastRun(journal, 1, {});
+  }
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  std::mt19937 random(777);
+  const auto moment = [&] { return std::chrono::microseconds(random() % (span.count() + 1)); };
+  const auto undoAll = [&] {
+    store::Journal journal = store::Journal::Open(journalPath);
+    ASSERT_TRUE(journal.SetAsidePath().empty()) << "the journal was damaged";
+    RecoverRuns(journal, 1, {});
+    for (int k = 0; k < 8 && UndoLastRun(journal, 1, {}); ++k) {
+    }
+  };
+  for (int round = 0; round < rounds; ++round) {
+    {
+      const auto delay = moment();
+      SCOPED_TRACE("undo killed after " + std::to_string(delay.count()) + " us");
+      RunIn(folder, journalPath);
+      KillAfter(delay, [&] {
+        store::Journal journal = store::Journal::Open(journalPath);
+        UndoLastRun(journal, 1, {});
+      });
+      undoAll();
+      ExpectOldNames(folder, files);
+    }
+    {
+      const auto delay = moment(), settling = moment() / 4;
+      SCOPED_TRACE("run killed after " + std::to_string(delay.count()) +
+                   " us, its settling after " + std::to_string(settling.count()) + " us");
+      KillAfter(delay, [&] { RunIn(folder, journalPath); });
+      KillAfter(settling, [&] {
+        store::Journal journal = store::Journal::Open(journalPath);
+        RecoverRuns(journal, 1, {});
+      });
+      undoAll();
+      ExpectOldNames(folder, files);
+    }
+    {
+      const auto delay = moment();
+      SCOPED_TRACE("two copies' runs killed after " + std::to_string(delay.count()) + " us");
+      const pid_t other = ::fork();
+      if (other == 0) {
+        RunIn(two, journalPath);
+        ::_exit(0);
+      }
+      KillAfter(delay, [&] { RunIn(one, journalPath); });
+      ::kill(other, SIGKILL);
+      ::waitpid(other, nullptr, 0);
+      undoAll();
+      ExpectOldNames(one, ones);
+      ExpectOldNames(two, twos);
+    }
   }
 }
 
@@ -128,11 +233,22 @@ TEST(KillAndRecover, LocalFolder) {
   KillAndRecover(music.Folder(), 400, 12);
 }
 
+TEST(KillAndRecover, UndoSettlingAndTwoCopiesOnALocalFolder) {
+  TempDir music;
+  KillUndoSettleAndTwoCopies(music.Folder(), 300, 6);
+}
+
 // exFAT ignores case: every other rename goes through a temporary name.
 TEST(KillAndRecover, CaseInsensitiveFolder) {
   FuseMount mount(FuseKind::ExFat);
   SKIP_UNLESS_MOUNTED(mount);
   KillAndRecover(mount.Folder(), 60, 8);
+}
+
+TEST(KillAndRecover, UndoSettlingAndTwoCopiesOnACaseInsensitiveFolder) {
+  FuseMount mount(FuseKind::ExFat);
+  SKIP_UNLESS_MOUNTED(mount);
+  KillUndoSettleAndTwoCopies(mount.Folder(), 40, 4);
 }
 
 // Renames in several folders at once: a kill leaves a rename in progress in each of them,

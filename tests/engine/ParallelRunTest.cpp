@@ -67,10 +67,10 @@ struct JournalShape {
 
 JournalShape ShapeOf(const store::JournalRun& run, const std::string& root) {
   JournalShape shape{{}, run.End, run.Attempted, run.Failed};
-  for (const store::JournalFolder& folder : run.Folders) {
-    auto& [path, pairs] = shape.Folders.emplace_back(folder.Path.substr(root.size()),
+  for (std::size_t f = 0; f < run.Folders.size(); ++f) {
+    auto& [path, pairs] = shape.Folders.emplace_back(store::FolderPath(run, f).substr(root.size()),
                                                      decltype(shape.Folders[0].second){});
-    for (const store::JournalPair& pair : folder.Pairs)
+    for (const store::JournalPair& pair : run.Folders[f].Pairs)
       pairs.emplace_back(pair.Old, pair.New);
   }
   return shape;
@@ -155,15 +155,18 @@ TEST(ParallelRun, GivesTheOutcomeLogProgressAndJournalOfARunOnOneThread) {
 // tree is larger than what the threads begin ahead, so the stop leaves files undone.
 Outcome StoppedAfter(std::size_t threads, std::size_t files) {
   auto stop = std::make_shared<std::atomic<bool>>(false);
-  return RunCopy(threads, [stop, files](RunControl& control) {
-    control.Stop = stop.get();
-    control.Progress = [stop, files, progress = control.Progress](std::size_t done,
-                                                                  std::size_t planned) {
-      progress(done, planned);
-      if (done >= files)
-        *stop = true;
-    };
-  }, 0, 160);
+  return RunCopy(
+      threads,
+      [stop, files](RunControl& control) {
+        control.Stop = stop.get();
+        control.Progress = [stop, files, progress = control.Progress](std::size_t done,
+                                                                      std::size_t planned) {
+          progress(done, planned);
+          if (done >= files)
+            *stop = true;
+        };
+      },
+      0, 160);
 }
 
 TEST(ParallelRun, AStopEndsAtTheFilesBegunAheadWithEveryFileBeforeThem) {

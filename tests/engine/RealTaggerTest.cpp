@@ -20,6 +20,7 @@
 
 #include "engine/TagReader.h"
 #include "platform/CodePage.h"
+#include "platform/IoError.h"
 #include "tests/engine/FolderRunSupport.h"
 #include "tests/support/MemorySource.h"
 
@@ -68,6 +69,17 @@ from mutagen.id3 import ID3, TIT2, TPE1
 tag = ID3()
 tag.add(TIT2(encoding=3, text=sys.argv[1]))
 tag.add(TPE1(encoding=3, text=sys.argv[2]))
+tag.save(sys.argv[3], v2_version=3)
+)";
+
+// mutagen writing ID3v2.3 frames of encoding 0 (ISO-8859-1), as a Western tagger does: title,
+// artist, file. (Debian 12's mid3v2 has no option for the encoding.)
+constexpr const char* kMutagenWriteLatin1 = R"(
+import sys
+from mutagen.id3 import ID3, TIT2, TPE1
+tag = ID3()
+tag.add(TIT2(encoding=0, text=sys.argv[1]))
+tag.add(TPE1(encoding=0, text=sys.argv[2]))
 tag.save(sys.argv[3], v2_version=3)
 )";
 
@@ -150,6 +162,14 @@ Bytes Cover(std::size_t size) {
 const std::pair<const char*, std::size_t> kCovers[] = {
     {"cover", 3000}, {"cover5k", 5000}, {"cover50k", 50000}};
 
+// The size an ID3v2 header gives its tag (after the header's 10 bytes).
+std::size_t SyncSafeSize(const Bytes& file) {
+  std::size_t size = 0;
+  for (std::size_t i = 6; i < 10; ++i)
+    size = size << 7 | (file[i] & 0x7F);
+  return size;
+}
+
 // Tag texts as mutagen reads them, UTF-8 (ID3v1 fields: their bytes).
 struct MutagenView {
   std::string Version;  // "3", "4" or "-"
@@ -188,6 +208,19 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 std::string Cp(const std::string& utf8) {
   return platform::Utf8ToCp1251(utf8);
+}
+
+// UTF-8 text of characters below U+0100 as ISO-8859-1 bytes.
+std::string Latin1(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0xC0 && i + 1 < utf8.size())
+      out.push_back(static_cast<char>((c & 0x1F) << 6 | (utf8[++i] & 0x3F)));
+    else
+      out.push_back(static_cast<char>(c));
+  }
+  return out;
 }
 
 const std::string kLongTitle = "A title that is longer than thirty characters";
@@ -290,6 +323,40 @@ const Case kCases[] = {
        o.Pattern = "%y - %b - [%c. ]%t", o.TagOrder = 1, o.ReadId3v24And22 = true;
      },
      "1989 - Звезда по имени Солнце - 1. Группа крови.mp3"},
+    {"id3v2 Latin-1 accents, ISO-8859-1, ID3v1 first",
+     {{"id3v2", "-a", Latin1("Björk"), "-t", Latin1("Jóga")}},
+     [](NamingOptions& o) { o.AddAuthor = true, o.SingleByteText = SingleByteEncoding::Latin1; },
+     "Björk - Jóga.mp3"},
+    {"id3v2 Latin-1 accents, automatic, ID3v2.3 first",
+     {{"id3v2", "-a", Latin1("Motörhead"), "-t", Latin1("Ace of Spades (Live à Paris)")}},
+     [](NamingOptions& o) {
+       o.AddAuthor = true, o.TagOrder = 1, o.SingleByteText = SingleByteEncoding::Automatic;
+     },
+     "Motörhead - Ace of Spades (Live à Paris).mp3"},
+    {"id3v2 Cyrillic in Windows-1251, automatic",
+     {{"id3v2", "-a", Cp("ДДТ"), "-t", Cp("Что такое осень")}},
+     [](NamingOptions& o) {
+       o.AddAuthor = true, o.TagOrder = 1, o.SingleByteText = SingleByteEncoding::Automatic;
+     },
+     "ДДТ - Что такое осень.mp3"},
+    {"id3v2 Cyrillic in Windows-1251 taken as ISO-8859-1",
+     {{"id3v2", "-a", Cp("Кино"), "-t", Cp("Песня")}},
+     [](NamingOptions& o) { o.AddAuthor = true, o.SingleByteText = SingleByteEncoding::Latin1; },
+     "Êèíî - Ïåñíÿ.mp3"},
+    {"eyeD3 ID3v1 only: Latin-1 bytes, automatic",
+     {{"eyeD3", "-1", "-a", "Björk", "-t", "Jóga"}},
+     [](NamingOptions& o) { o.AddAuthor = true, o.SingleByteText = SingleByteEncoding::Automatic; },
+     "Björk - Jóga.mp3"},
+    {"mutagen ID3v2.3 in Latin-1, automatic",
+     {{kPython, "-c", kMutagenWriteLatin1, "Ágætis byrjun", "Sigur Rós"}},
+     [](NamingOptions& o) {
+       o.AddAuthor = true, o.TagOrder = 1, o.SingleByteText = SingleByteEncoding::Automatic;
+     },
+     "Sigur Rós - Ágætis byrjun.mp3"},
+    {"mutagen ID3v2.3 in Latin-1, Windows-1251 as ever",
+     {{kPython, "-c", kMutagenWriteLatin1, "Ágætis byrjun", "Sigur Rós"}},
+     [](NamingOptions& o) { o.AddAuthor = true, o.TagOrder = 1; },
+     "Sigur Rуs - Бgжtis byrjun.mp3"},
     {"mutagen ID3v2.3, Greek with case correction",
      {{kPython, "-c", kMutagenWrite23, "ΚΑΛΗΜΕΡΑ κόσμε", "Ελλάδα"}},
      [](NamingOptions& o) { o.AddAuthor = o.FixCase = true, o.TagOrder = 1; },
@@ -385,6 +452,98 @@ TEST_P(RealTaggerTest, ReadsAsMutagenAndNames) {
   for (const auto& entry : fs::directory_iterator(t.Path()))
     names.insert(entry.path().filename().string());
   EXPECT_EQ(names, std::set<std::string>{c.after});
+}
+
+// One folder of Western and Russian files from several taggers, run once under automatic:
+// each file is read in its own encoding, where Windows-1251 spoils the Western ones.
+TEST_F(RealTaggerTest, AMixedFolderUnderAutomatic) {
+  for (const char* tool : {"lame", "id3v2", "eyeD3", kPython}) {
+    if (!Installed(tool))
+      GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+  }
+  if (!RunProgram({kPython, "-c", "import mutagen"}))
+    GTEST_SKIP() << "python3-mutagen is not installed (scripts/setup.sh installs it)";
+  ASSERT_TRUE(folder_ && fs::exists(folder_->Path() / "tone.mp3")) << "lame failed";
+  const std::vector<Args> files = {
+      {"id3v2", "-a", Latin1("Björk"), "-t", Latin1("Jóga")},
+      {"id3v2", "-a", Cp("Кино"), "-t", Cp("Группа крови")},
+      {"id3v2", "-1", "-a", Cp("Земфира"), "-t", Cp("Ромашки")},
+      {kPython, "-c", kMutagenWriteLatin1, "Ágætis byrjun", "Sigur Rós"},
+      {"eyeD3", "--to-v2.3", "-a", "Ελλάδα", "-t", "Καλημέρα"},
+      {"id3v2", "-a", "ABBA", "-t", "Waterloo"},
+  };
+  const auto run = [&](SingleByteEncoding encoding) {
+    TempDir t;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const fs::path file = t.Path() / ("f" + std::to_string(i) + ".mp3");
+      fs::copy_file(folder_->Path() / "tone.mp3", file);
+      Args command = files[i];
+      command.push_back(file.string());
+      EXPECT_TRUE(RunProgram(command)) << command[0] << " failed";
+    }
+    NamingOptions options = PlainOptions();
+    options.AddAuthor = true;
+    options.TagOrder = 1;
+    options.SingleByteText = encoding;
+    RunFolder(t.Folder(), options);
+    return Names(t.Path());
+  };
+  EXPECT_EQ(run(SingleByteEncoding::Automatic),
+            (std::set<std::string>{"Björk - Jóga.mp3", "Кино - Группа крови.mp3",
+                                   "Земфира - Ромашки.mp3", "Sigur Rós - Ágætis byrjun.mp3",
+                                   "Ελλάδα - Καλημέρα.mp3", "ABBA - Waterloo.mp3"}));
+  EXPECT_EQ(run(SingleByteEncoding::Windows1251),
+            (std::set<std::string>{"Bjцrk - Jуga.mp3", "Кино - Группа крови.mp3",
+                                   "Земфира - Ромашки.mp3", "Sigur Rуs - Бgжtis byrjun.mp3",
+                                   "Ελλάδα - Καλημέρα.mp3", "ABBA - Waterloo.mp3"}));
+}
+
+// Broken downloads beside a good file: 0 bytes, an eyeD3 file cut right after its tag, a
+// server's error page saved as .mp3. Without "skip unreadable files" the first of them ends
+// the run; with it each is logged and the run goes on.
+TEST_F(RealTaggerTest, BrokenDownloadsEndTheRunOrAreSkipped) {
+  for (const char* tool : {"lame", "eyeD3"}) {
+    if (!Installed(tool))
+      GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+  }
+  ASSERT_TRUE(folder_ && fs::exists(folder_->Path() / "tone.mp3")) << "lame failed";
+  for (bool skip : {false, true}) {
+    SCOPED_TRACE(skip);
+    TempDir t;
+    const fs::path good = t.Path() / "1.mp3", cut = t.Path() / "2.mp3";
+    fs::copy_file(folder_->Path() / "tone.mp3", good);
+    fs::copy_file(folder_->Path() / "tone.mp3", cut);
+    for (const fs::path& file : {good, cut})
+      ASSERT_TRUE(RunProgram({"eyeD3", "--to-v2.3", "-a", "Band", "-t",
+                              "Song " + file.stem().string(), file.string()}));
+    Bytes bytes = ReadFile(cut);
+    ASSERT_GE(bytes.size(), 10u);
+    const std::size_t tagEnd = 10 + SyncSafeSize(bytes);
+    ASSERT_LT(tagEnd, 522u) << "eyeD3's tag reaches past the frame window";
+    bytes.resize(tagEnd);
+    WriteFile(cut, bytes);
+    WriteFile(t.Path() / "3.mp3", {});
+    WriteFile(t.Path() / "4.mp3", ToBytes("<html><body>404 Not Found</body></html>\n"));
+    fs::copy_file(good, t.Path() / "5.mp3");
+
+    NamingOptions options = PlainOptions();
+    options.Numbering = true;
+    options.TagOrder = 1;
+    options.SkipUnreadable = skip;
+    if (!skip) {
+      EXPECT_THROW(RunFolder(t.Folder(), options), platform::IoError);
+      EXPECT_EQ(Names(t.Path()),
+                (std::set<std::string>{"01 - Song 1.mp3", "2.mp3", "3.mp3", "4.mp3", "5.mp3"}));
+      continue;
+    }
+    const std::vector<std::string> lines = RunFolder(t.Folder(), options);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end() - 1),
+              (std::vector<std::string>{"Cannot read [2.mp3]: Read beyond end of file",
+                                        "Cannot read [3.mp3]: Read beyond end of file",
+                                        "Cannot read [4.mp3]: I/O error 131"}));
+    EXPECT_EQ(Names(t.Path()), (std::set<std::string>{"01 - Song 1.mp3", "2.mp3", "3.mp3", "4.mp3",
+                                                      "05 - Song 1.mp3"}));
+  }
 }
 
 std::string RowName(const ::testing::TestParamInfo<Case>& info) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/RunExecute.h"
 #include "engine/RunUndo.h"
@@ -178,6 +179,42 @@ TEST(JournaledRun, StopsBetweenFilesReportsProgressAndRecordsTheStop) {
   EXPECT_EQ(run.Attempted, 2u);
   EXPECT_EQ(run.PairCount(), 5u);
   EXPECT_EQ(UndoLastRun(journal, 1, Collect(lines))->Undone, 2u);
+}
+
+// As the window runs it: planning and the run on a worker thread, progress read and the stop
+// set from another, then the window's own thread takes the summary and the journal.
+TEST(JournaledRun, AStopFromAnotherThreadEndsAWorkerThreadsRun) {
+  Fixture f;
+  constexpr std::size_t kFiles = 300;
+  for (std::size_t k = 0; k < kFiles; ++k)
+    WriteFile(f.music.Path() / ("f" + std::to_string(k) + ".mp3"), V1File("T" + std::to_string(k)));
+  store::Journal journal = store::Journal::Open(f.JournalPath());
+  std::atomic<bool> stop{false};
+  std::atomic<std::size_t> read{0}, done{0};
+  PlanControl planning;
+  planning.Progress = [&](std::size_t files) { read = files; };
+  RunControl control;
+  control.Progress = [&](std::size_t files, std::size_t) {
+    done = files;
+    while (!stop.load())  // the window's thread sets it meanwhile
+      std::this_thread::yield();
+  };
+  control.Stop = &stop;
+  RunSummary s;
+  std::thread worker([&] {
+    const RunPlan plan = PlanRun(f.music.Folder(), false, nullptr, PlainOptions(), planning);
+    s = ExecuteRun(plan, 1, {}, &journal, control);
+  });
+  while (done.load() == 0)
+    std::this_thread::yield();
+  stop = true;
+  worker.join();
+  EXPECT_EQ(read.load(), kFiles);
+  EXPECT_TRUE(s.Stopped);
+  EXPECT_EQ(s.Done, 1u);
+  EXPECT_EQ(s.Renamed, 1u);
+  EXPECT_EQ(journal.Runs().back().Attempted, 1u);
+  EXPECT_EQ(UndoLastRun(journal, 1, {})->Undone, 1u);
 }
 
 TEST(JournaledRun, AReadFailureCarriesItsFileAndEndsTheJournaledRun) {

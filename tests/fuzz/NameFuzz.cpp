@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.TrackFromTags = true;
     options.AddAuthor = options.DirAsAuthor = options.FixCase = (variant & 2) != 0;
     options.Numbering = (variant & 2) == 0;
+    options.SingleByteText = static_cast<SingleByteEncoding>(variant % 3);
     test::MemorySource source(data, size);
     try {
       CheckName(ReadTags(source, options).Info, options);

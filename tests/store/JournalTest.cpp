@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -144,7 +145,8 @@ TEST(Journal, TwoCopiesKeepEachOthersRuns) {
   EXPECT_GT(last.Runs().front().Id, pushedOut);
 }
 
-// A journal that cannot be trusted is set aside whole, reported once, and a new one begins.
+// A journal that cannot be trusted at all is set aside whole, reported once, and a new one
+// begins.
 TEST(Journal, SetsADamagedJournalAside) {
   TempDir t;
   const std::string path = t.Folder() + "corvane.journal";
@@ -153,18 +155,16 @@ TEST(Journal, SetsADamagedJournalAside) {
     j.End(j.Begin(OneRun(t.Folder())), RunEnd::Finished, 3, {});
   }
   const std::string good = Slurp(path);
-  const std::size_t pair = good.find("\nP ") + 3;
   const std::size_t secondLine = good.find('\n') + 1;
   std::string flipped = good;
-  flipped[pair] ^= 1;
+  flipped[3] ^= 1;  // in the header
   std::string newer = good;
-  newer.replace(0, secondLine, journal_format::Line("corvane-journal 2"));
+  newer.replace(0, secondLine, journal_format::Line("corvane-journal 3"));
   const struct {
     const char* label;
     std::string bytes;
   } rows[] = {
-      {"a byte changed", flipped},
-      {"cut at a line end inside a run", good.substr(0, good.find('\n', pair) + 1)},
+      {"a byte of the header changed", flipped},
       {"a newer version", newer},
       {"not a journal", "hello\n"},
       {"empty", ""},
@@ -229,6 +229,180 @@ TEST(Journal, AKillWhileARunIsWrittenLeavesAWholeJournal) {
     for (const JournalRun& run : j.Runs())
       EXPECT_EQ(run.PairCount(), 20000u);
   }
+}
+
+}  // namespace
+}  // namespace corvane::store
+
+namespace corvane::store {
+namespace {
+
+// A journal of three finished runs over one folder, and its text.
+std::string ThreeRuns(const std::string& path, const std::string& folder,
+                      std::vector<std::uint64_t>& ids) {
+  Journal j = Journal::Open(path);
+  for (int k = 0; k < 3; ++k) {
+    ids.push_back(j.Begin(OneRun(folder)));
+    j.End(ids.back(), RunEnd::Finished, 3, {});
+  }
+  return Slurp(path);
+}
+
+// The text with the line at `line` (0-based) replaced by `record` under a right CRC, or by
+// `raw` as it stands.
+std::string WithLine(const std::string& text, std::size_t line, const std::string& record,
+                     bool raw = false) {
+  std::size_t begin = 0;
+  for (std::size_t k = 0; k < line; ++k)
+    begin = text.find('\n', begin) + 1;
+  const std::size_t end = text.find('\n', begin) + 1;
+  return text.substr(0, begin) + (raw ? record : journal_format::Line(record)) + text.substr(end);
+}
+
+// One damaged or crafted record costs its own run only: the others stay, the damaged copy is
+// kept aside and reported once, and the journal in place reads whole again.
+TEST(Journal, ADamagedRecordLosesOnlyItsRun) {
+  TempDir t;
+  const std::string path = t.Folder() + "corvane.journal";
+  std::vector<std::uint64_t> ids;
+  const std::string good = ThreeRuns(path, t.Folder(), ids);
+  // Lines: header; per run R, D, P, P, D, P, E. The second run starts at line 8.
+  const std::string folder = journal_format::Encode(t.Folder());
+  std::string flipped = good;
+  flipped[good.find("\nP ", good.find("\nR " + std::to_string(ids[1]))) + 4] ^= 1;
+  const std::string cutInside = WithLine(good, 10, "P a.mp3 b", true);  // cut, no CRC
+  const struct {
+    const char* label;
+    std::string bytes;
+  } rows[] = {
+      {"a byte of a pair changed", flipped},
+      {"a line cut in the middle", cutInside},
+      {"a name leaving its folder", WithLine(good, 10, "P ..%2F..%2Fetc%2Fx A.mp3 - ")},
+      {"a name holding NUL", WithLine(good, 10, "P a%00b A.mp3 -")},
+      {"a name that is a dot", WithLine(good, 10, "P . A.mp3 -")},
+      {"a folder not absolute", WithLine(good, 9, "D - music/")},
+      {"a folder with a .. part", WithLine(good, 9, "D - " + folder + "..%2F")},
+      {"a name of a folder holding a slash", WithLine(good, 12, "D 0 a%2Fb")},
+      {"a folder inside itself", WithLine(good, 12, "D 1 sub")},
+      {"a pair too many",
+       WithLine(good, 13,
+                journal_format::Line("P x.mp3 y.mp3 -") + journal_format::Line("P z.mp3 w.mp3 -"),
+                true)},
+      {"an unknown record", WithLine(good, 10, "Q what")},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.label);
+    ASSERT_NE(r.bytes, good);
+    Spit(path, r.bytes);
+    {
+      Journal j = Journal::Open(path);
+      ASSERT_FALSE(j.SetAsidePath().empty());
+      EXPECT_EQ(Slurp(j.SetAsidePath()), r.bytes);
+      ASSERT_EQ(j.Runs().size(), 2u);
+      EXPECT_EQ(j.Runs()[0].Id, ids[0]);
+      EXPECT_EQ(j.Runs()[1].Id, ids[2]);
+      EXPECT_EQ(j.Runs()[1].Folders[1].Pairs[0].New, "Песня.mp3");
+      EXPECT_EQ(j.Runs()[1].End, RunEnd::Finished);
+      fs::remove(j.SetAsidePath());
+    }
+    const Journal again = Journal::Open(path);
+    EXPECT_TRUE(again.SetAsidePath().empty()) << "reported twice";
+    EXPECT_EQ(again.Heads().size(), 2u);
+  }
+}
+
+// A kill inside the append of a run leaves its records short, or its last line cut: that run
+// never began renaming. It is left out without a report, and the next run goes after the
+// others, not after the fragment.
+TEST(Journal, ARunCutWhileAppendedIsLeftOut) {
+  TempDir t;
+  const std::string path = t.Folder() + "corvane.journal";
+  std::vector<std::uint64_t> ids;
+  const std::string good = ThreeRuns(path, t.Folder(), ids);
+  const std::size_t last = good.find("\nR " + std::to_string(ids[2])) + 1;
+  const std::size_t pair = good.find("\nP ", last) + 1;
+  for (const std::string& bytes :
+       {good.substr(0, good.find('\n', pair) + 1), good.substr(0, pair + 5)}) {
+    Spit(path, bytes);
+    Journal j = Journal::Open(path);
+    EXPECT_TRUE(j.SetAsidePath().empty());
+    ASSERT_EQ(j.Heads().size(), 2u);
+    const std::uint64_t next = j.Begin(OneRun(t.Folder()));
+    const Journal again = Journal::Open(path);
+    EXPECT_TRUE(again.SetAsidePath().empty());
+    ASSERT_EQ(again.Runs().size(), 3u);
+    EXPECT_EQ(again.Runs()[2].Id, next);
+    EXPECT_EQ(again.Runs()[2].PairCount(), 3u);
+  }
+}
+
+// A run is appended: what the file held stays byte for byte, and the file is rewritten only
+// to drop old runs, so it never grows past about twice the last 20 runs.
+TEST(Journal, GrowsByAppendingAndStaysSmall) {
+  TempDir t;
+  const std::string path = t.Folder() + "corvane.journal";
+  Journal j = Journal::Open(path);
+  j.End(j.Begin(OneRun(t.Folder())), RunEnd::Finished, 3, {});
+  const std::string before = Slurp(path);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  const ino_t first = st.st_ino;
+  j.End(j.Begin(OneRun(t.Folder())), RunEnd::Finished, 3, {1});
+  const std::string after = Slurp(path);
+  EXPECT_TRUE(after.starts_with(before));
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, first) << "the file was rewritten";
+  const std::size_t runBytes = after.size() - before.size();
+  for (int k = 0; k < 70; ++k) {
+    j.End(j.Begin(OneRun(t.Folder())), RunEnd::Finished, 3, {});
+    EXPECT_LE(fs::file_size(path), before.size() + 2 * (kJournalRuns + 1) * runBytes) << k;
+  }
+  const Journal again = Journal::Open(path);
+  EXPECT_TRUE(again.SetAsidePath().empty());
+  EXPECT_EQ(again.Runs().size(), kJournalRuns);
+  EXPECT_EQ(again.Runs().back().Id, j.Heads().back().Id);
+}
+
+// A journal of the first format (no identities, whole paths only) still reads, and the next
+// run writes it anew in the second, where each pair keeps its file's identity.
+TEST(Journal, ReadsTheFirstFormatAndKeepsIdentitiesInTheSecond) {
+  TempDir t;
+  const std::string path = t.Folder() + "corvane.journal";
+  namespace f = journal_format;
+  Spit(path, f::Line("corvane-journal 1") + f::Line("R 5 100 2 rename") + f::Line("D /music/") +
+                 f::Line("P a.mp3 A.mp3") + f::Line("P b.mp3 B.mp3 case") +
+                 f::Line("E 5 finished 2 1"));
+  Journal j = Journal::Open(path);
+  EXPECT_TRUE(j.SetAsidePath().empty());
+  ASSERT_EQ(j.Runs().size(), 1u);
+  EXPECT_EQ(j.Runs()[0].Folders[0].Path, "/music/");
+  EXPECT_TRUE(j.Runs()[0].Done(0));
+  EXPECT_FALSE(j.Runs()[0].Done(1));
+  EXPECT_TRUE(j.Runs()[0].Folders[0].Pairs[1].CaseOnly);
+  EXPECT_FALSE(j.Runs()[0].Folders[0].Pairs[0].Id.Known());
+  JournalRun run;
+  run.Folders.push_back({t.Folder(), {{"x.mp3", "X.mp3", false, {7, 123456789012}}}});
+  run.Folders.push_back({"Песня", {{"y.mp3", "Y.mp3"}}, 0});  // by its name inside folder 0
+  j.Begin(run);
+  EXPECT_TRUE(Slurp(path).starts_with(f::Line("corvane-journal 2")));
+  const Journal again = Journal::Open(path);
+  ASSERT_EQ(again.Runs().size(), 2u);
+  EXPECT_EQ(again.Runs()[0].Id, 5u);
+  EXPECT_TRUE(again.Runs()[0].Done(0));
+  EXPECT_EQ(again.Runs()[1].Folders[0].Pairs[0].Id, (FileIdentity{7, 123456789012}));
+  EXPECT_EQ(FolderPath(again.Runs()[1], 1), t.Folder() + "Песня/");
+}
+
+// The first start of an installed copy has no state folder yet: the journal makes it, so the
+// lock beside the journal exists from the first run on and a second copy sees the run open.
+TEST(Journal, LocksFromTheFirstStart) {
+  TempDir t;
+  const std::string path = t.Folder() + "state/corvane/corvane.journal";
+  Journal first = Journal::Open(path);
+  EXPECT_TRUE(fs::exists(path + ".lock"));
+  first.Begin(OneRun(t.Folder()));
+  Journal second = Journal::Open(path);
+  EXPECT_TRUE(second.Interrupted().empty()) << "the running copy's run taken for a cut one";
 }
 
 }  // namespace

@@ -132,6 +132,34 @@ TEST(SettingsFile, LineRules) {
   }
 }
 
+// Line 16 holds any pattern on one line of ASCII and gives it back as it was.
+TEST(SettingsFile, PatternLineIsPercentEncodedUtf8) {
+  const struct {
+    std::string pattern, line;
+  } rows[] = {
+      {"", ""},
+      {"[%n - ]%t", "%5B%25n%20-%20%5D%25t"},
+      {"%y_a.b~Z9", "%25y_a.b~Z9"},
+      {"Я 😀", "%D0%AF%20%F0%9F%98%80"},
+      {std::string("a\r\n\x1a\0b", 6), "a%0D%0A%1A%00b"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(PatternSettingsLine(row.pattern), row.line);
+    EXPECT_EQ(SettingsPattern(row.line), row.pattern);
+  }
+  // Escapes that are not two hexadecimal digits stay; bytes that are not UTF-8 become '?'.
+  EXPECT_EQ(SettingsPattern("%zz%4%%41%e2%82"), "%zz%4%A?");
+  // At most the edit's 255 UTF-16 units, whole characters only.
+  EXPECT_EQ(SettingsPattern(std::string(300, 'a')), std::string(255, 'a'));
+  std::string smiles;
+  for (int i = 0; i < 130; ++i)
+    smiles += "%F0%9F%98%80";
+  std::string kept;
+  for (int i = 0; i < 127; ++i)
+    kept += "\xF0\x9F\x98\x80";
+  EXPECT_EQ(SettingsPattern(smiles), kept);
+}
+
 TEST(SettingsFile, WritesElevenCrLfLinesByteForByte) {
   const std::string folder = "/home/\xCC\xF3\xE7\xFB\xEA\xE0";  // "Музыка" in Windows-1251
   const Lines s = {DriveSettingsLine('C'),

@@ -330,10 +330,12 @@ void AccessibilityTest::tabOrder_data() {
                                              "RecurseCheckBox", "AllCheckBox",
                                              "CheckListBox",    "ShotNameCheckBox",
                                              "PreviewBitBtn",   "ProcessBitBtn"};
-  QTest::newRow("options") << "SetupTabSheet"
-                           << QStringList{"TagComboBox",       "NumCheckBox",  "TagNumCheckBox",
-                                          "AddAuthorCheckBox", "CaseCheckBox", "Id3v24CheckBox",
-                                          "LangPanel",         "ClearLogPanel"};
+  QTest::newRow("options")
+      << "SetupTabSheet"
+      << QStringList{
+             "TagComboBox",   "NumCheckBox",       "TagNumCheckBox",         "AddAuthorCheckBox",
+             "CaseCheckBox",  "Id3v24CheckBox",    "SkipUnreadableCheckBox", "LangPanel",
+             "ClearLogPanel", "SingleByteComboBox"};
   QTest::newRow("about") << "AboutTabSheet" << QStringList{"UrlLabel", "MailLabel", "ReadmePanel"};
 }
 

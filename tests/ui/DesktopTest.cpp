@@ -1,14 +1,22 @@
 // The window among the desktop's pieces: the settings read as the command line reads them,
 // the folder a file manager opens it at or drops on it, and the mounted volumes.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "FormProbe.h"
 #include "SideFiles.h"
 #include "engine/StoredRun.h"
 #include "store/SettingsFile.h"
 #include "ui/DirectoryListBox.h"
+#include "ui/DriveComboBox.h"
 
 using corvane::DirectoryListBox;
 using corvane::TMainForm;
@@ -25,6 +33,8 @@ class DesktopTest : public QObject {
   void commandLineReadsSettingsAsTheWindow_data();
   void commandLineReadsSettingsAsTheWindow();
   void startFolderWinsOverTheStoredOne();
+  void droppedFolderBecomesTheChosenOne();
+  void loopMountedImageIsADrive();
 
  private:
   QTemporaryDir data_;
@@ -42,6 +52,11 @@ void DesktopTest::commandLineReadsSettingsAsTheWindow_data() {
   QTest::addColumn<QByteArray>("file");
   QTest::newRow("every flag set") << QByteArray(
       "/\r\n/\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n");
+  QTest::newRow("lines 15 and 17") << QByteArray(
+      "/\r\n/\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n\r\n\r\n\r\n2\r\n\r\n1\r\n");
+  QTest::newRow("line 16, a pattern") << QByteArray(
+      "/\r\n/\r\n1\r\n1\r\n0\r\n0\r\n1\r\n1\r\n0\r\n1\r\n0\r\n\r\n\r\n\r\n\r\n"
+      "%5B%25n%20-%20%5D%25t%20%D0%AF%zz%\r\n");
   QTest::newRow("every flag clear")
       << QByteArray("/\r\n/\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
   QTest::newRow("odd values") << QByteArray(
@@ -83,6 +98,88 @@ void DesktopTest::startFolderWinsOverTheStoredOne() {
   QCOMPARE(Control<DirectoryListBox>(form, "DirectoryListBox")->DiskDirectory(), album);
   QCOMPARE(Control(form, "PathPanel")->property("text").toString(),
            QFile::decodeName(album) + u'/');
+}
+
+namespace {
+
+// A file manager's drag of `urls` over the window and its drop; whether the window took it.
+bool Drop(TMainForm& form, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  const QPoint at = form.rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &enter);
+  if (!enter.isAccepted())
+    return false;
+  QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(&form, &drop);
+  return drop.isAccepted();
+}
+
+}  // namespace
+
+void DesktopTest::droppedFolderBecomesTheChosenOne() {
+  QTemporaryDir side;
+  TMainForm form(side.path());
+  QVERIFY(Start(form));
+  auto* tree = Control<DirectoryListBox>(form, "DirectoryListBox");
+  const QString album = data_.filePath("Music/Album");
+  QVERIFY(Drop(form, {QUrl(QStringLiteral("https://example.org/x")), QUrl::fromLocalFile(album)}));
+  QCOMPARE(tree->Directory(), album);
+  QCOMPARE(Control(form, "PathPanel")->property("text").toString(), album + u'/');
+
+  // Not folders: a file, a folder that is gone, a web address. The tree stays.
+  QVERIFY(QFile(data_.filePath("Music/a.mp3")).open(QIODevice::WriteOnly));
+  QVERIFY(!Drop(form, {QUrl::fromLocalFile(data_.filePath("Music/a.mp3"))}));
+  QVERIFY(!Drop(form, {QUrl::fromLocalFile(data_.filePath("Gone"))}));
+  QVERIFY(!Drop(form, {QUrl(QStringLiteral("https://example.org/Music/"))}));
+  QCOMPARE(tree->Directory(), album);
+
+  // A name that is not UTF-8 arrives percent-encoded and is taken byte for byte.
+  const QByteArray odd = QFile::encodeName(data_.path()) + "/Music/\xff";
+  QVERIFY(::mkdir(odd.constData(), 0755) == 0);
+  QVERIFY(Drop(form, {QUrl(QStringLiteral("file://") +
+                           QString::fromLatin1(odd.toPercentEncoding("/")) + u'/')}));
+  QCOMPARE(tree->DiskDirectory(), odd);
+  QVERIFY(tree->SetDirectory(data_.path()));
+  ::rmdir(odd.constData());  // QTemporaryDir cannot name it to remove it
+}
+
+// An image mounted as a stick would be: the box lists it when it opens, choosing it moves the
+// tree there, and the box follows the tree back to the root.
+void DesktopTest::loopMountedImageIsADrive() {
+  if (::geteuid() != 0)
+    QSKIP("loop mounts need root");
+  QTemporaryDir dir;
+  const QString image = dir.filePath("stick.img"), mount = dir.filePath("STICK");
+  QVERIFY(QDir().mkpath(mount));
+  if (QProcess::execute("truncate", {"-s", "8M", image}) != 0 ||
+      QProcess::execute("mkfs.ext2", {"-q", "-F", image}) != 0)
+    QSKIP("cannot make an ext2 image (truncate, mkfs.ext2)");
+  if (QProcess::execute("mount", {"-o", "loop", image, mount}) != 0)
+    QSKIP("cannot loop-mount an image here (no loop device or no permission)");
+  const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {mount}); });
+  QVERIFY(QDir().mkpath(mount + "/Music"));
+
+  QTemporaryDir side;
+  TMainForm form(side.path());
+  QVERIFY(Start(form));
+  auto* drives = Control<corvane::DriveComboBox>(form, "DriveComboBox");
+  auto* tree = Control<DirectoryListBox>(form, "DirectoryListBox");
+  drives->showPopup();
+  const int index = drives->findData(mount);
+  QVERIFY2(index >= 0, qPrintable(QStringLiteral("not listed: ") + mount));
+  QCOMPARE(drives->itemText(index), mount);
+  QCOMPARE(drives->itemText(0), QStringLiteral("/"));
+  drives->hidePopup();
+  drives->setCurrentIndex(index);
+  QCOMPARE(tree->Directory(), mount);
+  QVERIFY(tree->SetDirectory(mount + "/Music"));
+  QCOMPARE(drives->Drive(), mount);
+  QVERIFY(tree->SetDirectory(dir.path()));  // up out of the stick: the box follows
+  QCOMPARE(drives->Drive(), DirectoryListBox::DriveOf(dir.path()));
+  QVERIFY(drives->Drive() != mount);
 }
 
 QTEST_MAIN(DesktopTest)

@@ -20,11 +20,15 @@ struct FolderFixture {
   FormFixture window;
   TMainForm& form = window.form;
 
+  // Once the start's look at the journal has ended, so that the next end a test waits for is
+  // that of its own work.
   FolderFixture() {
+    QSignalSpy started(&form, &TMainForm::workEnded);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
       qFatal("window not exposed");
-    QTest::qWait(0);  // start-up events have run
+    if (started.isEmpty() && !started.wait(20000))
+      qFatal("the start's work did not end");
   }
   QString MusicPath() const { return QString::fromStdString(music.Path().string()); }
   void Add(const std::string& name, const Bytes& bytes) const {

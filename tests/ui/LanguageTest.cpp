@@ -1,7 +1,10 @@
 // The language switch: a click switches and sets the 19 captions, a call without a sender
 // only sets them, and two clicks come back to the table's Russian texts.
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include "FormProbe.h"
 
@@ -18,6 +21,8 @@ class LanguageTest : public QObject {
   void callWithoutSenderKeepsLanguage();
   void setupCaptionsShowWhole_data();
   void setupCaptionsShowWhole();
+  void patternRowShowsWhole_data();
+  void patternRowShowsWhole();
   void processPageButtonsShowWhole_data();
   void processPageButtonsShowWhole();
   void acceleratorsClashWithNone_data();
@@ -56,6 +61,9 @@ const Captions kSwitched[] = {
     {"TagLabel", "&порядок просмотра тэгов", "tag &viewing order"},
     {"TagNumCheckBox", "- &брать из тэгов", " - get fro&m tags"},
     {"Id3v24CheckBox", "читать теги ID3v2 целиком (2.2-2.4)", "read whole ID3v2 tags (2.2-2.4)"},
+    {"PatternLabel", "&шаблон имени", "name pa&ttern"},
+    {"SkipUnreadableCheckBox", "пропускать нечитаемые &файлы", "skip unreadable &files"},
+    {"SingleByteLabel", "однобайтовый текст т&эгов", "single-&byte tag text"},
 };
 
 void ClickLangPanel(corvane::TMainForm& form) {
@@ -136,12 +144,70 @@ void LanguageTest::setupCaptionsShowWhole() {
                  name + " covers " + b->objectName().toLatin1());
     }
   }
+  // What stands on the page below the group: whole, on the page, covering nothing.
+  QWidget* page = Control(fixture.form, "SetupTabSheet");
+  const QList<QWidget*> below = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (const QWidget* a : below) {
+    if (a == group || qobject_cast<const corvane::Panel*>(a))
+      continue;
+    const QByteArray name = a->objectName().toLatin1();
+    QVERIFY2(page->rect().contains(a->geometry()), name);
+    QVERIFY2(a->width() >= a->sizeHint().width(), name);
+    for (const QWidget* b : below) {
+      if (a != b && a->isVisible() && b->isVisible())
+        QVERIFY2(!a->geometry().intersects(b->geometry()),
+                 name + " covers " + b->objectName().toLatin1());
+    }
+  }
   for (const char* name : {"LangPanel", "ClearLogPanel"}) {
     auto* panel = Control<corvane::Panel>(fixture.form, name);
     QVERIFY2(panel->x() > group->x() + group->width(), name);
     QVERIFY2(panel->contentsRect().width() >= panel->fontMetrics().horizontalAdvance(panel->text()),
              name);
   }
+}
+
+void LanguageTest::patternRowShowsWhole_data() {
+  QTest::addColumn<int>("clicks");
+  QTest::addColumn<qreal>("scale");  // of the font: 1.25 is a screen of 120 dpi
+  QTest::newRow("Russian") << 0 << 1.0;
+  QTest::newRow("English") << 1 << 1.0;
+  QTest::newRow("Russian, 120 dpi") << 0 << 1.25;
+  QTest::newRow("English, 120 dpi") << 1 << 1.25;
+}
+
+// The pattern's row under the name group: on the page, whole, clear of the group, the
+// panel-buttons and each other, with room for a typical pattern.
+void LanguageTest::patternRowShowsWhole() {
+  QFETCH(int, clicks);
+  QFETCH(qreal, scale);
+  corvane::test::FormFixture fixture;
+  QFont font = fixture.form.font();
+  font.setPointSizeF(font.pointSizeF() * scale);
+  fixture.form.setFont(font);
+  fixture.form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&fixture.form));
+  for (int i = 0; i < clicks; ++i)
+    ClickLangPanel(fixture.form);
+  fixture.form.LangPanelClick(false);  // fits the page to the font
+  QApplication::processEvents();
+  QWidget* page = Control(fixture.form, "SetupTabSheet");
+  const QList<QWidget*> others{
+      Control(fixture.form, "NameGenGroupBox"), Control(fixture.form, "LangPanel"),
+      Control(fixture.form, "ClearLogPanel"), Control(fixture.form, "SkipUnreadableCheckBox")};
+  const QList<QWidget*> row{Control(fixture.form, "PatternLabel"),
+                            Control(fixture.form, "PatternEdit"),
+                            Control(fixture.form, "PatternFieldsButton")};
+  for (const QWidget* a : row) {
+    const QByteArray name = a->objectName().toLatin1();
+    QVERIFY2(!a->isHidden() && page->rect().contains(a->geometry()), name);
+    QVERIFY2(a->width() >= a->sizeHint().width() || qobject_cast<const QLineEdit*>(a), name);
+    QVERIFY2(a->height() >= a->sizeHint().height() || qobject_cast<const QLabel*>(a), name);
+    for (const QWidget* b : row + others)
+      QVERIFY2(a == b || !a->geometry().intersects(b->geometry()),
+               name + " covers " + b->objectName().toLatin1());
+  }
+  QVERIFY(row[1]->width() >= row[1]->fontMetrics().horizontalAdvance("[%n - ][%a - ]%t"));
 }
 
 void LanguageTest::processPageButtonsShowWhole_data() {

@@ -11,6 +11,8 @@
 #include "FolderProbe.h"
 #include "SideFiles.h"
 #include "store/Journal.h"
+#include "store/JournalFormat.h"
+#include "ui/FailureDisplay.h"
 #include "ui/PlanTableModel.h"
 #include "ui/RunWorker.h"
 
@@ -25,10 +27,13 @@ class RunWorkTest : public QObject {
 
  private slots:
   void previewShowsThePlanAndProcessRunsIt();
+  void unreadableFilesSkippedOnRequest();
   void undoRestoresEveryNameAfterARestart();
+  void patternTypedNamesTheRunAndUndoTakesItBack();
   void abortStopsAfterTheFileInHand();
   void closeDuringRunStopsItThenCloses();
   void interruptedRunSettledAtStart();
+  void journalThatCannotBeWrittenIsNamed();
   void stopEndsPlanningWithoutAPlan();
 };
 
@@ -143,6 +148,41 @@ void RunWorkTest::previewShowsThePlanAndProcessRunsIt() {
   QVERIFY(!f.Exists("a.mp3"));
 }
 
+// With "skip unreadable files" the preview marks a broken download and the run logs it and
+// goes on.
+void RunWorkTest::unreadableFilesSkippedOnRequest() {
+  corvane::test::FolderFixture f;
+  f.Add("a.mp3", Mp3("Alpha", "Artist"));
+  f.Add("b.mp3", {});
+  f.Add("c.mp3", Mp3("Gamma", "Artist"));
+  Control<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Control(f.form, "SetupTabSheet"));
+  f.SetBox("NumCheckBox", false);
+  f.SetBox("SkipUnreadableCheckBox", true);
+  Control<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Control(f.form, "ProcessTabSheet"));
+  f.SetBox("AllCheckBox", true);
+  f.OpenMusic();
+  AwaitWork(f.form, [&] { Click(Control(f.form, "PreviewBitBtn")); });
+  auto* table = f.form.findChild<QTableView*>(QStringLiteral("PreviewTableView"));
+  QVERIFY(table && table->isVisible());
+  QAbstractItemModel* model = table->model();
+  QStringList rows;
+  for (int row = 0; row < model->rowCount(); ++row) {
+    if (model->index(row, 0).data(corvane::PlanTableModel::kProblemRole).toBool())
+      rows << model->index(row, corvane::PlanTableModel::OldNameColumn).data().toString() + " | " +
+                  model->index(row, corvane::PlanTableModel::OutcomeColumn).data().toString();
+  }
+  QCOMPARE(rows, QStringList{"b.mp3 | не читается: пропускается"});
+
+  AwaitWork(f.form,
+            [&] { Click(f.form.findChild<QWidget*>(QStringLiteral("PreviewProcessBtn"))); });
+  for (const char* name : {"Alpha.mp3", "b.mp3", "Gamma.mp3"})
+    QVERIFY2(f.Exists(name), name);
+  auto* log = Control<QListWidget>(f.form, "ProtoListBox");
+  QVERIFY(!log->findItems(QStringLiteral("Не удалось прочитать [b.mp3]: I/O error 131"),
+                          Qt::MatchExactly)
+               .isEmpty());
+}
+
 void RunWorkTest::undoRestoresEveryNameAfterARestart() {
   TempDir music;
   corvane::test::WriteFile(music.Path() / "a.mp3", Mp3("Alpha", "Artist"));
@@ -166,6 +206,49 @@ void RunWorkTest::undoRestoresEveryNameAfterARestart() {
   QVERIFY(Files(music.Path()) == before);
   QVERIFY(!Control(again, "UndoBitBtn")->isEnabled());
   QVERIFY(corvane::test::NewestLogLineShown(again));
+}
+
+// A pattern typed into the options page names the next run's files, numbered in sorted order
+// and with every tag's fields; Undo puts every name back.
+void RunWorkTest::patternTypedNamesTheRunAndUndoTakesItBack() {
+  using namespace corvane::test;
+  TempDir music;
+  WriteFile(music.Path() / "a.mp3",
+            Concat({Audio(300), Id3v1("Song", "Band", "Best: Of", "1999")}));
+  WriteFile(music.Path() / "b.mp3",
+            Concat({Id3v2({TextFrame("TIT2", "Beta"), TextFrame("TPE1", "Band"),
+                           TextFrame("TALB", "Live"), TextFrame("TDRC", "2004-05-06")},
+                          3, 600),
+                    Audio(300)}));
+  WriteFile(music.Path() / "c.mp3", Concat({Audio(300), Id3v1("Gamma", "")}));
+  WriteFile(music.Path() / "keep.mp3", Audio(300));
+  const Contents before = Files(music.Path());
+  QTemporaryDir side;
+  TMainForm form(side.path());
+  Ready(form, music.Path());
+  auto* pages = Control<QTabWidget>(form, "PageControl");
+  pages->setCurrentWidget(Control(form, "SetupTabSheet"));
+  QWidget* pattern = Control(form, "PatternEdit");
+  pattern->setFocus();
+  QTest::keyClicks(pattern, "[%y - ][%b - ]%n. [%a - ]%t");
+  pages->setCurrentWidget(Control(form, "ProcessTabSheet"));
+  AwaitWork(form, [&] { Click(Control(form, "ProcessBitBtn")); });
+  const Contents after = Files(music.Path());
+  const std::map<std::string, std::string> renamed = {
+      {"a.mp3", "1999 - Best_ Of - 01. Band - Song.mp3"},
+      {"b.mp3", "2004 - Live - 02. Band - Beta.mp3"},
+      {"c.mp3", "03. Gamma.mp3"},
+      {"keep.mp3", "keep.mp3"}};
+  Contents expected;
+  for (const auto& [from, to] : renamed)
+    expected[to] = before.at(from);
+  QVERIFY(after == expected);
+  auto* log = Control<QListWidget>(form, "ProtoListBox");
+  QVERIFY(!log->findItems(QString::fromUtf8("Файл переименован [c.mp3]->[03. Gamma.mp3]"),
+                          Qt::MatchExactly)
+               .isEmpty());
+  AwaitWork(form, [&] { Click(Control(form, "UndoBitBtn")); });
+  QVERIFY(Files(music.Path()) == before);
 }
 
 void RunWorkTest::abortStopsAfterTheFileInHand() {
@@ -247,6 +330,32 @@ void RunWorkTest::interruptedRunSettledAtStart() {
   AwaitWork(form, [&] { Click(Control(form, "UndoBitBtn")); });
   QVERIFY(std::filesystem::exists(music.Path() / "a.mp3"));
   QVERIFY(!std::filesystem::exists(music.Path() / "01 - Alpha.mp3"));
+}
+
+// A journal that cannot take the run stops it before any rename, and the box names the
+// journal on its second line, as it names the file of a read failure.
+void RunWorkTest::journalThatCannotBeWrittenIsNamed() {
+  QStringList shown, files;
+  corvane::SetFailurePresenter([&](QWidget*, const QString& text, const QString& file) {
+    shown << text;
+    files << file;
+  });
+  TempDir music;
+  corvane::test::WriteFile(music.Path() / "a.mp3", Mp3("Alpha", "Artist"));
+  QTemporaryDir side;
+  TMainForm form(side.path());
+  const QString journal = corvane::test::SideFile(form, ".journal");
+  QFile file(journal);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray::fromStdString(corvane::store::journal_format::HeaderLine()));
+  file.close();
+  QFile::setPermissions(journal, QFile::ReadOwner);
+  Ready(form, music.Path());
+  AwaitWork(form, [&] { Click(Control(form, "ProcessBitBtn")); });
+  corvane::SetFailurePresenter({});
+  QCOMPARE(shown, QStringList{"I/O error 13."});
+  QCOMPARE(files, QStringList{journal});
+  QVERIFY(std::filesystem::exists(music.Path() / "a.mp3"));
 }
 
 // The worker's stop flag reaches planning: a stopped Preview shows no plan, and a stopped

@@ -8,6 +8,7 @@
 
 #include "ui/DirectoryListBox.h"
 #include "ui/DriveComboBox.h"
+#include "ui/Volumes.h"
 #include "ui/WindowLifecycle.h"
 
 using corvane::DirectoryListBox;
@@ -128,7 +129,7 @@ void StandInsTest::folderTreeOpensOnDoubleClickAndEnter() {
 
 void StandInsTest::drivePicker() {
   corvane::DriveComboBox drives;
-  QCOMPARE(drives.count(), static_cast<int>(QDir::drives().size()));
+  QCOMPARE(drives.count(), static_cast<int>(corvane::MountedVolumes().size()));
   QCOMPARE(drives.Drive(), QStringLiteral("/"));
   QSignalSpy changes(&drives, &corvane::DriveComboBox::changed);
   QVERIFY(drives.SetDrive('/'));

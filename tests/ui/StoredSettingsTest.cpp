@@ -33,6 +33,11 @@ class StoredSettingsTest : public QObject {
   void unselectedTagWrittenAsMinusOne();
   void id3v24Line_data();
   void id3v24Line();
+  void singleByteTextLine_data();
+  void singleByteTextLine();
+  void patternLine();
+  void skipUnreadableLine_data();
+  void skipUnreadableLine();
   void restartKeepsStateAndLog();
   void readOnlyFileKeptSilently();
   void readFailureShownAndWindowStillOpens();
@@ -168,6 +173,93 @@ void StoredSettingsTest::id3v24Line() {
     QCOMPARE(form.Options().ReadId3v24And22, checked);
   }
   QCOMPARE(ReadBytes(path), Lines(checked ? lines + QByteArrayList{"1"} : lines));
+}
+
+void StoredSettingsTest::singleByteTextLine_data() {
+  QTest::addColumn<QByteArray>("line15");
+  QTest::addColumn<int>("index");
+  QTest::newRow("1") << QByteArray("1") << 1;
+  QTest::newRow("2") << QByteArray("2") << 2;
+  QTest::newRow("3") << QByteArray("3") << 0;
+  QTest::newRow("0") << QByteArray("0") << 0;
+  QTest::newRow("empty") << QByteArray("") << 0;
+}
+
+// Line 15 is written only for a choice other than Windows-1251.
+void StoredSettingsTest::singleByteTextLine() {
+  QFETCH(QByteArray, line15);
+  QFETCH(int, index);
+  QTemporaryDir side;
+  QString path;
+  const QByteArrayList lines{
+      "/", QFile::encodeName(data_.path()), "1", "0", "0", "1", "1", "0", "0", "0", "0"};
+  const QByteArrayList between{"", "", ""};  // lines 12 to 14 say nothing
+  {
+    TMainForm form(side.path());
+    path = SideFile(form, ".ini");
+    WriteBytes(path, Lines(lines + between + QByteArrayList{line15}));
+    QVERIFY(Start(form));
+    QCOMPARE(Control<QComboBox>(form, "SingleByteComboBox")->currentIndex(), index);
+    QCOMPARE(static_cast<int>(form.Options().SingleByteText), index);
+  }
+  QCOMPARE(ReadBytes(path),
+           Lines(index ? lines + between + QByteArrayList{QByteArray::number(index)} : lines));
+}
+
+// Line 16 holds the pattern percent-encoded, and is written only when there is one; the
+// lines between stay empty. With it the boxes the pattern replaces show disabled.
+void StoredSettingsTest::patternLine() {
+  QTemporaryDir side;
+  QString path;
+  const QByteArrayList lines{
+      "/", QFile::encodeName(data_.path()), "1", "1", "0", "1", "1", "0", "0", "0", "0"};
+  const QByteArray stored = "%5B%25n%20-%20%5D%25t%20%D0%AF%F0%9F%98%80";
+  {
+    TMainForm form(side.path());
+    path = SideFile(form, ".ini");
+    WriteBytes(path, Lines(lines + QByteArrayList{"", "", "", "", stored}));
+    QVERIFY(Start(form));
+    QCOMPARE(Control<QLineEdit>(form, "PatternEdit")->text(), QString::fromUtf8("[%n - ]%t Я😀"));
+    QCOMPARE(form.Options().Pattern, "[%n - ]%t Я😀");
+    QVERIFY(!Control(form, "NumCheckBox")->isEnabled());
+    QVERIFY(Control<QCheckBox>(form, "NumCheckBox")->isChecked());
+  }
+  QCOMPARE(ReadBytes(path), Lines(lines + QByteArrayList{"", "", "", "", stored}));
+  {
+    TMainForm form(side.path());
+    QVERIFY(Start(form));
+    Control<QLineEdit>(form, "PatternEdit")->clear();
+    QVERIFY(Control(form, "NumCheckBox")->isEnabled());
+  }
+  QCOMPARE(ReadBytes(path), Lines(lines));
+}
+
+void StoredSettingsTest::skipUnreadableLine_data() {
+  QTest::addColumn<QByteArray>("line17");
+  QTest::addColumn<bool>("checked");
+  QTest::newRow("1") << QByteArray("1") << true;
+  QTest::newRow("11") << QByteArray("11") << false;
+  QTest::newRow("empty") << QByteArray("") << false;
+}
+
+// Line 17 is written only when the box is checked; the lines between stay empty then.
+void StoredSettingsTest::skipUnreadableLine() {
+  QFETCH(QByteArray, line17);
+  QFETCH(bool, checked);
+  QTemporaryDir side;
+  QString path;
+  const QByteArrayList lines{
+      "/", QFile::encodeName(data_.path()), "1", "0", "0", "1", "1", "0", "0", "0", "0"};
+  const QByteArrayList between{"", "", "", "", ""};  // lines 12 to 16 say nothing
+  {
+    TMainForm form(side.path());
+    path = SideFile(form, ".ini");
+    WriteBytes(path, Lines(lines + between + QByteArrayList{line17}));
+    QVERIFY(Start(form));
+    QCOMPARE(Control<QCheckBox>(form, "SkipUnreadableCheckBox")->isChecked(), checked);
+    QCOMPARE(form.Options().SkipUnreadable, checked);
+  }
+  QCOMPARE(ReadBytes(path), Lines(checked ? lines + between + QByteArrayList{"1"} : lines));
 }
 
 // The first use changes options, language and folder (a Cyrillic name, stored in
