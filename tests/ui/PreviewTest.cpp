@@ -322,20 +322,30 @@ void PreviewTest::problemTintFollowsPalette() {
   QPalette palette = dialog.palette();
   palette.setColor(QPalette::Base, base);
   dialog.setPalette(palette);
-  const QAbstractItemModel* model =
-      dialog.findChild<QTableView*>(QStringLiteral("PreviewTableView"))->model();
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  auto* table = dialog.findChild<QTableView*>(QStringLiteral("PreviewTableView"));
+  const QAbstractItemModel* model = table->model();
   QColor problem;
+  int problemRow = -1;
   for (int row = 0; row < model->rowCount(); ++row) {
     const QModelIndex cell = model->index(row, 0);
-    if (cell.data(PlanTableModel::kProblemRole).toBool())
+    if (cell.data(PlanTableModel::kProblemRole).toBool()) {
       problem = cell.data(Qt::BackgroundRole).value<QBrush>().color();
-    else
+      problemRow = row;
+    } else {
       QVERIFY(!cell.data(Qt::BackgroundRole).isValid());  // the view's own base
+    }
   }
+  QVERIFY(problemRow >= 0);
   QCOMPARE(problem.hslHue(), 0);
   QVERIFY2(std::abs(problem.lightness() - base.lightness()) <= 40,
            qPrintable(problem.name() + " on " + base.name()));
   QVERIFY(problem != base);
+  // As painted: the blank end of the row's outcome cell.
+  const QRect cell = table->visualRect(model->index(problemRow, PlanTableModel::OutcomeColumn));
+  const QImage shot = table->viewport()->grab().toImage();
+  QCOMPARE(QColor(shot.pixel(cell.right() - 3, cell.center().y())).name(), problem.name());
 }
 
 QTEST_MAIN(PreviewTest)

@@ -246,6 +246,8 @@ void WindowTest::accelerators() {
   Control<QTabWidget>(form, "PageControl")->setCurrentWidget(Control(form, "SetupTabSheet"));
   AltKey(&form, language == 1 ? Qt::Key_V : 0x041F);  // П
   QTRY_COMPARE(QApplication::focusWidget(), Control(form, "TagComboBox"));
+  AltKey(&form, language == 1 ? Qt::Key_T : 0x0428);  // Ш
+  QTRY_COMPARE(QApplication::focusWidget(), Control(form, "PatternEdit"));
 }
 
 QTEST_MAIN(WindowTest)
