@@ -133,19 +133,26 @@ class Session {
 
   int Preview(const std::string& folder, bool recursive) const {
     const RunPlan plan = PlanRun(folder, recursive, nullptr, options_);
+    std::string endsAt;  // the file a read failure would end the run at
     for (const std::size_t f : FileOrder(plan)) {
       const PlannedFolder& planned = plan.Folders[f];
       const std::string where = planned.Path.substr(std::min(folder.size(), planned.Path.size()));
       for (const PlannedFile& file : planned.Files) {
         const TextId outcome = OutcomeText(static_cast<std::size_t>(file.Outcome()));
-        Print(stdout, Text(outcome) + '\t' +
-                          platform::ValidUtf8(where + std::string(file.DiskName())) + '\t' +
-                          platform::ValidUtf8(file.NewDiskName()));
+        const std::string name = platform::ValidUtf8(where + std::string(file.DiskName()));
+        Print(stdout, Text(outcome) + '\t' + name + '\t' + platform::ValidUtf8(file.NewDiskName()));
+        if (file.Outcome() == PlannedOutcome::ReadFailure)
+          endsAt = name;
       }
     }
+    // The counts as the preview dialog says them.
     const std::size_t renamed = plan.Count(PlannedOutcome::Renamed);
-    Print(stdout, Text(TxtPreviewCounts, {std::to_string(plan.FileCount), std::to_string(renamed),
-                                          std::to_string(plan.FileCount - renamed)}));
+    std::string counts =
+        Text(TxtPreviewCounts, {std::to_string(plan.FileCount), std::to_string(renamed),
+                                std::to_string(plan.FileCount - renamed)});
+    if (!endsAt.empty())
+      counts += Text(TxtCliRunEndsAt, {endsAt});
+    Print(stdout, counts);
     return kExitDone;
   }
 

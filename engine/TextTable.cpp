@@ -129,6 +129,7 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"пропускать нечитаемые &файлы", "skip unreadable &files"},  // 73
     {"однобайтовый текст т&эгов", "single-&byte tag text"},      // 74
     {"автоматически", "automatic"},                              // 75
+    {"; запуск прервётся на [%1]", "; the run ends at [%1]"},    // 76
 }};
 
 struct Table {

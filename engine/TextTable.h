@@ -72,10 +72,11 @@ enum TextId : int {
   TxtSkipUnreadable = 73,
   TxtSingleByteText = 74,
   TxtAutomatic = 75,
+  TxtCliRunEndsAt = 76,  // after the preview's counts; %1 the file, relative to the folder
 };
 
 inline constexpr int kOutcomeTexts = 10;
-inline constexpr int kTextCount = 76;
+inline constexpr int kTextCount = 77;
 
 // The text id of a planned outcome (PlannedOutcome as a number).
 TextId OutcomeText(std::size_t outcome);

@@ -280,6 +280,16 @@ TEST(Program, StatusTellsAFailedRenameFromAFailureThatEndsTheRun) {
   WriteFile(broken / "b.mp3", Audio(50));  // shorter than a tag: the seek fails
   WriteFile(broken / "c.mp3", V1("Never"));
 
+  // The preview tells both beforehand.
+  EXPECT_EQ(SplitLines(program.Run({"--preview", "broken"}).out, "\n"),
+            (std::vector<std::string>{
+                "will be renamed\ta.mp3\t01 - First.mp3",
+                "read failure: the run ends here\tb.mp3\t",
+                "Files: 2, to rename: 1, not as planned: 1; the run ends at [b.mp3]",
+            }));
+  EXPECT_NE(program.Run({"--preview", "taken"}).out.find("name is taken\ta.mp3\t01 - Song.mp3\n"),
+            std::string::npos);
+
   const Outcome failed = program.Run({"--run", "taken"});
   EXPECT_EQ(failed.status, 1) << failed.out << failed.err;
   EXPECT_NE(failed.out.find("Cannot rename [a.mp3]>[01 - Song.mp3]"), std::string::npos);
