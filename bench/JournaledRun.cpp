@@ -284,8 +284,8 @@ void BeginBesideAFullJournal(const fs::path& scratch, int rounds) {
   std::printf(
       "  median: empty %.1f ms, full %.1f ms, difference %.1f ms (target within 10 ms: %s)\n",
       Median(empty) * 1e3, Median(full) * 1e3, gap, gap <= 10 ? "met" : "MISSED");
-  // The runs after it, each begun and ended: one of them rewrites the file without the runs
-  // beyond the last 20.
+  // The runs after it, each begun and ended; the first end beside the full journal (in the
+  // last round, untimed) rewrote it without the runs beyond the last 20.
   store::Journal journal = store::Journal::Open(journalPath);
   double slowest = 0, total = 0;
   const int more = static_cast<int>(store::kJournalRuns) + 1;

@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -260,6 +262,97 @@ TEST(JournalFaults, AFolderGoneWhileSettlingIsSettledOnceItIsBack) {
   EXPECT_EQ(Names(music.Path() / "stick"), (std::set<std::string>{"x.mp3", "y.mp3"}));
   EXPECT_EQ(RecoverRuns(journal, 1, {}).SettledRuns, 0u);
   EXPECT_FALSE(CanUndo(journal));
+}
+
+// A chain of nested folders, made and removed without a path or a descriptor per level.
+class Chain {
+ public:
+  Chain(const fs::path& root, std::size_t depth) : depth_(depth) {
+    platform::Descriptor at(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (std::size_t level = 1; level <= depth && at.Get() >= 0; ++level) {
+      ::mkdirat(at.Get(), "d", 0700);
+      at = platform::Descriptor(::openat(at.Get(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (level == depth / 2)
+        middle_ = platform::Descriptor(::dup(at.Get()));
+    }
+    bottom_ = std::move(at);
+  }
+  // From the bottom up, each folder removed from its parent, reached through "..".
+  ~Chain() {
+    middle_ = platform::Descriptor();
+    platform::Descriptor at = std::move(bottom_);
+    for (std::size_t level = depth_; level > 0 && at.Get() >= 0; --level) {
+      for (const char* name : {"a.mp3", "A.mp3", "b.mp3", "B.mp3"})
+        ::unlinkat(at.Get(), name, 0);
+      platform::Descriptor up(::openat(at.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      ::unlinkat(up.Get(), "d", AT_REMOVEDIR);
+      at = std::move(up);
+    }
+  }
+  int Bottom() const { return bottom_.Get(); }
+  int Middle() const { return middle_.Get(); }
+
+ private:
+  std::size_t depth_;
+  platform::Descriptor middle_, bottom_;
+};
+
+store::JournalPair PairAt(int dirFd, const std::string& old, const std::string& to) {
+  const platform::Descriptor file(
+      ::openat(dirFd, old.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  EXPECT_EQ(::write(file.Get(), "song", 4), 4);
+  struct stat st {};
+  ::fstat(file.Get(), &st);
+  return {old, to, false, {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}};
+}
+
+// A run in a chain of 100,000 nested folders, cut short: settled at the next start and undone,
+// in a child process whose peak memory stays small: no whole path per level, no recursion.
+TEST(JournalFaults, ADeepChainIsSettledAndUndoneInLittleMemory) {
+  constexpr std::size_t kDepth = 100'000;
+  // On tmpfs: ext4 takes about a minute to remove such a chain.
+  struct statfs fsInfo {};
+  char shm[] = "/dev/shm/corvane-chain-XXXXXX";
+  if (::statfs("/dev/shm", &fsInfo) != 0 || fsInfo.f_type != TMPFS_MAGIC || !::mkdtemp(shm))
+    GTEST_SKIP() << "no tmpfs at /dev/shm for a chain of 100,000 folders";
+  struct Remove {
+    const char* path;
+    ~Remove() { ::rmdir(path); }
+  } remove{shm};
+  const fs::path music = shm;
+  TempDir state;
+  const Chain chain(music, kDepth);
+  ASSERT_GE(chain.Bottom(), 0) << "the chain could not be made";
+  // The run's folders in its order: the deepest first, each inside the next; the top last.
+  store::JournalRun run;
+  run.Folders.reserve(kDepth + 1);
+  for (std::size_t k = 0; k < kDepth; ++k)
+    run.Folders.push_back({"d", {}, k + 1});
+  run.Folders.push_back({music.string() + "/", {}});
+  run.Folders[0].Pairs.push_back(PairAt(chain.Bottom(), "a.mp3", "A.mp3"));
+  run.Folders[kDepth - kDepth / 2].Pairs.push_back(PairAt(chain.Middle(), "b.mp3", "B.mp3"));
+  const std::string path = state.Folder() + "corvane.journal";
+  store::Journal::Open(path).Begin(run);
+  ASSERT_EQ(::renameat(chain.Bottom(), "a.mp3", chain.Bottom(), "A.mp3"), 0);
+  ASSERT_EQ(::renameat(chain.Middle(), "b.mp3", chain.Middle(), "B.mp3"), 0);
+  run = {};
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    store::Journal journal = store::Journal::Open(path);
+    const RecoverySummary r = RecoverRuns(journal, 1, {});
+    const std::optional<UndoSummary> u = UndoLastRun(journal, 1, {});
+    ::_exit(r.Renamed == 2 && u && u->Undone == 2 ? 0 : 1);
+  }
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child crashed";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "peak memory in kB";
+  struct stat st {};
+  EXPECT_EQ(::fstatat(chain.Bottom(), "a.mp3", &st, 0), 0);
+  EXPECT_EQ(::fstatat(chain.Middle(), "b.mp3", &st, 0), 0);
 }
 
 }  // namespace
