@@ -4,7 +4,8 @@
 // run; Preview of 10,000 files until its table is painted, and the table alone from a plan in
 // hand; a list-mode scan of a 10,000-file
 // folder; scrolling the log after 100,000 lines.
-//   corvane_window_run_bench [--rounds N] [--dir FOLDER] [--only run|preview|table|scan|scroll]
+//   corvane_window_run_bench [--rounds N] [--dir FOLDER] [--only
+//   run|preview|table|abort|scan|scroll]
 #include <unistd.h>
 #include <QAbstractSlider>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -242,6 +244,39 @@ void Table(const fs::path& dir, int rounds) {
       median < 0.1 ? "met" : "MISSED");
 }
 
+// From Abort while tags are read until the window hears the work ended, on a disk slowed to
+// 2 ms a file (the window's test pause): the stop waits only for the reads in hand.
+void Abort(const fs::path& dir, int rounds) {
+  const fs::path root = dir / "window_abort";
+  bench::WriteCorpus(root, kFiles, 0);
+  std::vector<double> times;
+  for (int round = 0; round < rounds; ++round) {
+    Window window;
+    window.Open(root);
+    window.form.SetPausePerFile(std::chrono::milliseconds(2));
+    auto* label = Find<QLabel>(window.form, "ProgressLabel");
+    Find<QPushButton>(window.form, "ProcessBitBtn")->click();
+    QElapsedTimer reading;
+    reading.start();
+    while (reading.elapsed() < 300 || label->text().endsWith(QLatin1String(": 0")))
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double seconds = Seconds([&] {
+      window.form.AbortPanelClick();
+      WaitForWork(window.form);
+    });
+    times.push_back(seconds);
+    if (bench::CountUnrenamed(root) != kFiles)
+      throw std::runtime_error("an aborted planning renamed files");
+  }
+  fs::remove_all(root);
+  const double median = Median(times);
+  std::printf(
+      "abort while reading %d tags at 2 ms a file: ended after median %.1f ms, worst %.1f ms "
+      "(target < 100 ms: %s)\n",
+      kFiles, median * 1e3, *std::max_element(times.begin(), times.end()) * 1e3,
+      median < 0.1 ? "met" : "MISSED");
+}
+
 void Scan(const fs::path& dir, int rounds) {
   const fs::path root = dir / "window_scan";
   bench::WriteCorpus(root, kFiles, 0);
@@ -328,6 +363,8 @@ int main(int argc, char** argv) {
       Preview(dir, rounds);
     if (wants("table"))
       Table(dir, rounds);
+    if (wants("abort"))
+      Abort(dir, rounds);
     if (wants("scan"))
       Scan(dir, rounds);
     if (wants("scroll"))
