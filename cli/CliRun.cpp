@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "engine/RunExecute.h"
@@ -121,8 +122,9 @@ class Session {
 
   // The folder as the engine takes it: absolute, with its slash.
   std::optional<std::string> Folder(const std::string& given) const {
-    std::string folder = std::filesystem::absolute(given).lexically_normal().string();
-    if (!platform::IsFolder(folder)) {
+    std::error_code cwdGone;
+    std::string folder = std::filesystem::absolute(given, cwdGone).lexically_normal().string();
+    if (cwdGone || folder.empty() || !platform::IsFolder(folder)) {
       Print(stderr, "corvane: " + Text(TxtCliNotAFolder, {platform::ValidUtf8(given)}));
       return std::nullopt;
     }
