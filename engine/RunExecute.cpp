@@ -217,7 +217,10 @@ class Executor {
             [&] { return "[" + disk() + "] " + ScreenOfText(Text(TxtNoTag)); });
         return;
       case PlannedOutcome::Unreadable:
-        Log(Text(TxtCannotRead) + " [" + name + "]: " + std::string(file.Failure()));
+        Log(Text(TxtCannotRead) + " [" + name + "]: " + std::string(file.Failure()), [&] {
+          return ScreenOfText(Text(TxtCannotRead)) + " [" + disk() +
+                 "]: " + ScreenOfText(file.Failure());
+        });
         return;
       case PlannedOutcome::NothingToName:
       case PlannedOutcome::ReadFailure:

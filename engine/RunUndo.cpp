@@ -493,8 +493,13 @@ RecoverySummary RecoverRuns(Journal& journal, int language, const LogSink& log) 
   RecoverySummary summary;
   summary.SetAsidePath = journal.SetAsidePath();
   if (!summary.SetAsidePath.empty())
-    SendLogLine(log, Text(language, TxtJournalSetAside) + " [" +
-                         platform::Utf8ToCp1251(summary.SetAsidePath) + "]");
+    SendLogLine(log,
+                Text(language, TxtJournalSetAside) + " [" +
+                    platform::Utf8ToCp1251(summary.SetAsidePath) + "]",
+                [&] {
+                  return ScreenOfText(Text(language, TxtJournalSetAside)) + " [" +
+                         ScreenOfName(summary.SetAsidePath) + "]";
+                });
   std::vector<std::size_t> counts;
   summary.SettledRuns = journal.SettleInterrupted([&](const JournalRun& run) {
     std::size_t renamed = 0;
