@@ -251,7 +251,7 @@ void RemoveReservation(int dirFd, const Listing& listing, const store::JournalPa
 
 // Settles one folder of a run; false when the folder cannot be reached (not there, or none
 // of its pairs' files under either name: a volume not mounted where it was).
-bool SettleFolder(int fd, const store::JournalFolder& folder, std::int64_t started,
+bool SettleFolder(int fd, const store::JournalFolder& folder, std::int64_t started, bool reached,
                   std::size_t first, std::vector<bool>& renamed, std::size_t& putBack) {
   if (fd < 0)
     return false;
@@ -277,13 +277,24 @@ bool SettleFolder(int fd, const store::JournalFolder& folder, std::int64_t start
     if (listing.Leftovers.count(pair.Old))
       RemoveReservation(fd, listing, pair, started, trust);
   }
-  if (next < folder.Pairs.size())
+  if (reached && next < folder.Pairs.size())
     RemoveReservation(fd, listing, folder.Pairs[next], started, trust);
   putBack += PutBackLeftovers(fd);
   listing = List(fd);
   for (std::size_t k = 0; k < folder.Pairs.size(); ++k)
     renamed[first + k] = found(k);
   return true;
+}
+
+// Whether any pair of the folder had been renamed.
+bool RenamedIn(int fd, const store::JournalFolder& folder) {
+  if (fd < 0)
+    return false;
+  const Listing listing = List(fd);
+  const bool trust = KeepsInodes(fd);
+  return std::any_of(folder.Pairs.begin(), folder.Pairs.end(), [&](const store::JournalPair& p) {
+    return FoundRenamed(fd, listing, p, trust);
+  });
 }
 
 // Settles a run without an end record, or the folders a later start could not reach.
@@ -301,13 +312,26 @@ store::Settlement Settle(const JournalRun& run, std::size_t& putBack, std::size_
   for (std::size_t f : run.Pending)
     look[f] = true;
   JournalFolders folders(run);
+  // The folders the run had reached: those with a pair renamed, and the one after the last
+  // of them (the run goes folder after folder); only there can a pair have been in progress.
+  std::vector<bool> reached(run.Folders.size(), false);
+  std::size_t after = 0;
+  for (std::size_t f = run.Folders.size(); f-- > 0;) {
+    if (look[f] && !run.Folders[f].Pairs.empty() &&
+        (reached[f] = RenamedIn(folders.Open(f), run.Folders[f])) && after == 0)
+      after = f + 1;
+  }
+  while (after < run.Folders.size() && run.Folders[after].Pairs.empty())
+    ++after;
+  if (after < run.Folders.size())
+    reached[after] = true;
   store::Settlement how;
   for (std::size_t f = run.Folders.size(); f-- > 0;) {
     // Newest first, so that a deep chain is walked down once.
     if (!look[f] || run.Folders[f].Pairs.empty())
       continue;
-    if (!SettleFolder(folders.Open(f), run.Folders[f], run.Started, firstPair[f], renamed,
-                      putBack)) {
+    if (!SettleFolder(folders.Open(f), run.Folders[f], run.Started, reached[f], firstPair[f],
+                      renamed, putBack)) {
       pending[f] = true;
       for (std::size_t k = 0; k < run.Folders[f].Pairs.size(); ++k)
         renamed[firstPair[f] + k] = false;

@@ -56,11 +56,10 @@ void FitSetupPage(Ui::TMainForm& ui) {
   const int rowHeight = std::max(ui.PatternEdit->sizeHint().height(), ui.PatternEdit->height());
   ui.PatternLabel->resize(ui.PatternLabel->sizeHint());
   ui.PatternLabel->move(ui.TagLabel->x(), row + (rowHeight - ui.PatternLabel->height()) / 2);
-  ui.PatternFieldsButton->setGeometry(
-      Right(ui.NameGenGroupBox) - ui.PatternFieldsButton->width(), row,
-      std::max(ui.PatternFieldsButton->width(), ui.PatternFieldsButton->sizeHint().width()),
-      rowHeight);
-  ui.PatternFieldsButton->move(Right(ui.NameGenGroupBox) - ui.PatternFieldsButton->width(), row);
+  const int buttonWidth =
+      std::max(ui.PatternFieldsButton->width(), ui.PatternFieldsButton->sizeHint().width());
+  ui.PatternFieldsButton->setGeometry(Right(ui.NameGenGroupBox) - buttonWidth, row, buttonWidth,
+                                      rowHeight);
   const int editLeft = Right(ui.PatternLabel) + kGap;
   ui.PatternEdit->setGeometry(editLeft, row, ui.PatternFieldsButton->x() - kGap / 2 - editLeft,
                               rowHeight);

@@ -122,6 +122,20 @@ TEST(TagReaderPattern, FieldsStayEmptyWithoutAPattern) {
   EXPECT_EQ(Read(v23, Options(false, 1, "")), "||||");
 }
 
+// The single-byte setting decodes these fields as it decodes the title.
+TEST(TagReaderPattern, SingleByteSettingAppliesToTheNewFields) {
+  const Bytes v1 = Concat({Tail(), Id3v1("S", "B", "Bj\xF6rk", "1999")});
+  const Bytes v23 =
+      Concat({Id3v2({TextFrame("TIT2", "S"), TextFrame("TALB", "J\xF3ga")}, 3, 600), Tail()});
+  NamingOptions o = Options(false, 0);
+  o.SingleByteText = SingleByteEncoding::Latin1;
+  EXPECT_EQ(Read(v1, o), "S|B|Björk|1999|");
+  o.TagOrder = 1;
+  EXPECT_EQ(Read(v23, o), "S||Jóga||");
+  o.SingleByteText = SingleByteEncoding::Windows1251;
+  EXPECT_EQ(Read(v23, o), "S||Jуga||");
+}
+
 // From the bytes of a file to its new name, for each tag kind.
 TEST(TagReaderPattern, NamesFilesFromEveryFieldOfEachTagKind) {
   const std::string pattern = "[%y - ][%b - ][CD%c - ]%a - %t";

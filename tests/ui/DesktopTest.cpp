@@ -146,8 +146,8 @@ void DesktopTest::droppedFolderBecomesTheChosenOne() {
   ::rmdir(odd.constData());  // QTemporaryDir cannot name it to remove it
 }
 
-// An image mounted as a stick would be: the box lists it when it opens, choosing it moves the
-// tree there, and the box follows the tree back to the root.
+// An image mounted as a stick would be, after the window opened: the box lists it when it
+// opens, choosing it moves the tree there, and the box follows the tree back out.
 void DesktopTest::loopMountedImageIsADrive() {
   if (::geteuid() != 0)
     QSKIP("loop mounts need root");
@@ -157,16 +157,18 @@ void DesktopTest::loopMountedImageIsADrive() {
   if (QProcess::execute("truncate", {"-s", "8M", image}) != 0 ||
       QProcess::execute("mkfs.ext2", {"-q", "-F", image}) != 0)
     QSKIP("cannot make an ext2 image (truncate, mkfs.ext2)");
-  if (QProcess::execute("mount", {"-o", "loop", image, mount}) != 0)
-    QSKIP("cannot loop-mount an image here (no loop device or no permission)");
-  const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {mount}); });
-  QVERIFY(QDir().mkpath(mount + "/Music"));
-
   QTemporaryDir side;
   TMainForm form(side.path());
   QVERIFY(Start(form));
   auto* drives = Control<corvane::DriveComboBox>(form, "DriveComboBox");
   auto* tree = Control<DirectoryListBox>(form, "DirectoryListBox");
+  QCOMPARE(drives->findData(mount), -1);
+
+  // Plugged in while the window is open.
+  if (QProcess::execute("mount", {"-o", "loop", image, mount}) != 0)
+    QSKIP("cannot loop-mount an image here (no loop device or no permission)");
+  const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mount}); });
+  QVERIFY(QDir().mkpath(mount + "/Music"));
   drives->showPopup();
   const int index = drives->findData(mount);
   QVERIFY2(index >= 0, qPrintable(QStringLiteral("not listed: ") + mount));
