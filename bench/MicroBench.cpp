@@ -11,6 +11,7 @@
 #include "engine/TagReader.h"
 #include "platform/CodePage.h"
 #include "platform/Collator.h"
+#include "tests/support/Id3Fixture.h"
 #include "tests/support/MemorySource.h"
 
 namespace {
@@ -29,6 +30,24 @@ void BM_ReadTags(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadTags)->ArgName("TagOrder")->Arg(0)->Arg(1);
+
+// A Cyrillic ID3v2.3 tag of encoding 0 (ID3v2 first) read as each single-byte encoding:
+// arg 0 Windows-1251, 1 ISO-8859-1, 2 automatic (the choice weighs title and artist).
+void BM_ReadTagsSingleByte(benchmark::State& state) {
+  const std::string title = platform::Utf8ToCp1251("Что такое осень");
+  const std::string artist = platform::Utf8ToCp1251("ДДТ");
+  test::MemorySource file(test::Concat(
+      {test::Id3v2({test::TextFrame("TIT2", title), test::TextFrame("TPE1", artist)}, 3, 1024),
+       test::Audio(3000)}));
+  NamingOptions options;
+  options.TagOrder = 1;
+  options.SingleByteText = static_cast<SingleByteEncoding>(state.range(0));
+  for (auto _ : state) {
+    TagResult result = ReadTags(file, options);
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_ReadTagsSingleByte)->ArgName("encoding")->Arg(0)->Arg(1)->Arg(2);
 
 // Arg 0: number and author, as the whole-run benchmark names files; arg 1: with FixCase.
 void BM_BuildName(benchmark::State& state) {
