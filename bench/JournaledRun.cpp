@@ -92,6 +92,32 @@ void CheckAllRenamed(const fs::path& root, const char* who) {
     throw std::runtime_error(std::string(who) + " left " + std::to_string(left) + " files");
 }
 
+// Where a journaled run's time goes: planning (the reads), then the execution with its journal.
+void Phases(const Shape& shape, const fs::path& scratch, int rounds) {
+  std::vector<double> plans, runs, floors;
+  const fs::path root = scratch / "corpus";
+  for (int round = 0; round < rounds; ++round) {
+    fs::remove(JournalPath());
+    WriteCorpus(root, shape.Files, shape.PerFolder);
+    const auto start = Clock::now();
+    store::Journal journal = store::Journal::Open(JournalPath());
+    const RunPlan plan = PlanRun(Folder(root), shape.PerFolder > 0, nullptr, BenchOptions());
+    plans.push_back(Seconds(start));
+    const auto run = Clock::now();
+    ExecuteRun(
+        plan, 1, [](const std::string&) {}, &journal);
+    runs.push_back(Seconds(run));
+    CheckAllRenamed(root, "the engine");
+    fs::remove_all(root);
+    WriteCorpus(root, shape.Files, shape.PerFolder);
+    floors.push_back(FloorRun(root, shape.PerFolder > 0));
+    fs::remove_all(root);
+  }
+  std::printf(
+      "\n%s: planning %.3f s, execution with journal %.3f s; floor %.3f s (medians of %d)\n",
+      shape.Label, Median(plans), Median(runs), Median(floors), rounds);
+}
+
 // One timed run on a fresh corpus; the corpus goes afterwards.
 double Fresh(bool engine, const Shape& shape, const fs::path& scratch, bool cold) {
   const fs::path root = scratch / "corpus";
@@ -370,6 +396,8 @@ void Run(const Args& args) {
     MemoryAndJournal(args.Scratch);
   if (args.Wants("begin"))
     BeginBesideAFullJournal(args.Journals, args.Rounds);
+  if (args.Only == "phases")
+    Phases({"10k tree", 10'000, 100}, args.Scratch, args.Rounds);
   // Only on request: it means something on a stick's file system alone.
   if (args.Only == "stick")
     Compare({"3k stick", 3'000, 100}, args.Rounds, args.Scratch, false, 1.2);

@@ -2,10 +2,11 @@
 // worker thread, journaled, log lines in ProtoListBox) against the engine's own journaled run,
 // alternating, median of the ratios, with the slowest event-loop stall during the window's
 // run; Preview of 10,000 files until its table is painted, and the table alone from a plan in
-// hand; a list-mode scan of a 10,000-file
-// folder; scrolling the log after 100,000 lines.
-//   corvane_window_run_bench [--rounds N] [--dir FOLDER] [--only
-//   run|preview|table|abort|scan|scroll]
+// hand; a list-mode scan of a 10,000-file folder; scrolling the log after 100,000 lines. On
+// request only (it writes 8 GB): a million files in 10,000 folders of 100.
+//   corvane_window_run_bench [--rounds N] [--dir FOLDER]
+//                            [--only run|preview|table|abort|scan|scroll|million]
+#include <sys/resource.h>
 #include <unistd.h>
 #include <QAbstractSlider>
 #include <QApplication>
@@ -33,6 +34,7 @@
 #include "bench/Corpus.h"
 #include "bench/Figures.h"
 #include "bench/Runs.h"
+#include "bench/floor.h"
 #include "engine/RunExecute.h"
 #include "engine/RunPlan.h"
 #include "store/Journal.h"
@@ -64,7 +66,7 @@ T* Find(QWidget& form, const char* name) {
 void WaitForWork(TMainForm& form) {
   QEventLoop loop;
   QObject::connect(&form, &TMainForm::workEnded, &loop, &QEventLoop::quit);
-  QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+  QTimer::singleShot(30 * 60 * 1000, &loop, &QEventLoop::quit);  // a guard, not a limit
   loop.exec();
 }
 
@@ -339,6 +341,104 @@ void Scroll() {
       toStart * 1e3);
 }
 
+double PeakMb() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss * 1024.0 / 1e6;
+}
+
+// Pages through a table or list to its end and back, repainting each page: the slowest page.
+double WorstPage(QAbstractScrollArea& view, int pages) {
+  QScrollBar* bar = view.verticalScrollBar();
+  double worst = 0;
+  for (int page = 0; page < pages; ++page)
+    worst = std::max(worst, Seconds([&] {
+                       bar->triggerAction(page % 500 == 499 ? QAbstractSlider::SliderToMaximum
+                                                            : QAbstractSlider::SliderPageStepAdd);
+                       view.viewport()->repaint();
+                     }));
+  worst = std::max(worst, Seconds([&] {
+                     bar->triggerAction(QAbstractSlider::SliderToMinimum);
+                     view.viewport()->repaint();
+                   }));
+  return worst;
+}
+
+// A million files in 10,000 folders of 100, warm, all in one process so that its peak memory
+// is the window's: the window's Preview (planning and the table), the table opened from a
+// plan and scrolled, then Process in the window against the floor on a copy of the corpus.
+void Million(const fs::path& dir) {
+  constexpr int kMillion = 1'000'000;
+  const fs::path windowRoot = dir / "window_million", floorRoot = dir / "window_million_floor";
+  const double writing = Seconds([&] {
+    bench::WriteCorpus(windowRoot, kMillion, 100);
+    bench::WriteCorpus(floorRoot, kMillion, 100);
+  });
+  std::printf("million: %d files in folders of 100, twice, written in %.0f s; peak %.0f MB\n",
+              kMillion, writing, PeakMb());
+  std::fflush(stdout);
+  Window window;
+  Find<QCheckBox>(window.form, "RecurseCheckBox")->setChecked(true);
+  window.Open(windowRoot);
+  std::printf("  window open on it: peak %.0f MB\n", PeakMb());
+
+  const double preview = Seconds([&] {
+    Find<QPushButton>(window.form, "PreviewBitBtn")->click();
+    WaitForWork(window.form);
+    auto* table = window.form.findChild<QTableView*>(QStringLiteral("PreviewTableView"));
+    if (!table || table->model()->rowCount() != kMillion)
+      throw std::runtime_error("the preview does not show every file");
+    table->window()->repaint();
+  });
+  auto* shown = window.form.findChild<PreviewDialog*>();
+  const double windowScroll = WorstPage(*shown->findChild<QTableView*>(), 1000);
+  delete shown;
+  QCoreApplication::processEvents();
+  std::printf(
+      "  Preview in the window, planning included: %.2f s, slowest page %.1f ms; peak %.0f MB\n",
+      preview, windowScroll * 1e3, PeakMb());
+
+  {
+    SharedPlan plan;
+    const double planning = Seconds([&] {
+      plan = std::make_shared<const RunPlan>(
+          PlanRun(windowRoot.string() + "/", true, nullptr, bench::BenchOptions()));
+    });
+    QTableView* table = nullptr;
+    std::unique_ptr<PreviewDialog> dialog;
+    PreviewLayout layout;
+    const double opening = Seconds([&] {
+      dialog = std::make_unique<PreviewDialog>(plan, 1, layout, &window.form);
+      dialog->show();
+      table = dialog->findChild<QTableView*>();
+      dialog->repaint();
+    });
+    const double worst = WorstPage(*table, 1000);
+    std::printf(
+        "  a planned million (%.2f s to plan) opens in the preview in %.3f s (target < 1 s: %s); "
+        "slowest of 1000 pages %.1f ms (target < 50 ms: %s); peak %.0f MB\n",
+        planning, opening, opening < 1 ? "met" : "MISSED", worst * 1e3,
+        worst < 0.05 ? "met" : "MISSED", PeakMb());
+  }
+  QCoreApplication::processEvents();
+
+  const double floor = Seconds([&] {
+    if (floor_run(floorRoot.c_str(), 1) != kMillion)
+      throw std::runtime_error("the floor did not rename every file");
+  });
+  ::sync();
+  const WindowRunTimes run = WindowRun(window);
+  const int left = bench::CountUnrenamed(windowRoot);
+  const double peak = PeakMb();
+  std::printf(
+      "  Process in the window %.1f s, floor %.1f s: ratio %.3f (target <= 0.80: %s); slowest "
+      "stall %.0f ms; %d left unrenamed; peak memory %.0f MB (target < 250 MB: %s)\n",
+      run.Seconds, floor, run.Seconds / floor, run.Seconds / floor <= 0.8 ? "met" : "MISSED",
+      run.WorstStall * 1e3, left, peak, peak < 250 ? "met" : "MISSED");
+  fs::remove_all(windowRoot);
+  fs::remove_all(floorRoot);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -369,6 +469,8 @@ int main(int argc, char** argv) {
       Scan(dir, rounds);
     if (wants("scroll"))
       Scroll();
+    if (only == "million")
+      Million(dir);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "%s\n", failure.what());
     return 1;

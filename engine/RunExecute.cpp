@@ -5,13 +5,21 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <queue>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/FileNaming.h"
 #include "engine/LeftOver.h"
 #include "engine/Mp3Name.h"
 #include "engine/NewName.h"
 #include "engine/OpenFolder.h"
+#include "engine/ReadAhead.h"
 #include "engine/TextTable.h"
 #include "platform/CodePage.h"
 #include "platform/Descriptor.h"
@@ -137,9 +145,15 @@ class Executor {
     }
     if (journal_)
       summary_.RunId = journal_->Begin(JournalOf(plan_));
-    for (std::size_t i = 0; i < plan_.Folders.size() && !summary_.Stopped;
-         i = plan_.Folders[i].SubtreeEnd)
-      RunFolder(i, nullptr, -1);
+    const std::size_t threads =
+        control_.RenameThreads ? control_.RenameThreads : DefaultReadThreads();
+    if (threads > 1 && plan_.Folders.size() > 1) {
+      RunInParallel(threads);
+    } else {
+      for (std::size_t i = 0; i < plan_.Folders.size() && !summary_.Stopped;
+           i = plan_.Folders[i].SubtreeEnd)
+        RunFolder(i, nullptr, -1);
+    }
     if (plan_.Failure && !summary_.Stopped) {
       End(store::RunEnd::Failed);
       throw RunFailure(plan_.Failure->Message, plan_.Failure->Path);
@@ -164,15 +178,311 @@ class Executor {
     }
   }
 
+  bool StopAsked() const { return control_.Stop && control_.Stop->load(); }
+
+  void LogFolderStarted(const PlannedFolder& folder) const {
+    const std::string& started = corvane::Text(language_, TxtFolderStarted);
+    Log(started + " [" + folder.Text + "]",
+        [&] { return ScreenOfText(started) + " [" + ScreenOfName(folder.Path) + "]"; });
+  }
+
+  void LogPutBack(const std::string& temp, const std::string& own) const {
+    Log(Text(TxtPutBack) + " [" + platform::Utf8ToCp1251(temp) + "]->[" +
+            platform::Utf8ToCp1251(own) + "]",
+        [&] {
+          return ScreenOfText(Text(TxtPutBack)) + " [" + ScreenOfName(temp) + "]->[" +
+                 ScreenOfName(own) + "]";
+        });
+  }
+
+  // The files an earlier run left under a temporary name that got their own names back.
+  static std::vector<std::pair<std::string, std::string>> PutBackAll(int dirFd,
+                                                                     const PlannedFolder& folder) {
+    std::vector<std::pair<std::string, std::string>> done;
+    for (const std::string& temp : folder.Leftovers) {
+      std::string own = platform::PutBackLeftover(dirFd, temp);
+      if (own != temp)
+        done.emplace_back(temp, std::move(own));
+    }
+    return done;
+  }
+
+  // The renames of different folders on several threads, each folder's files in order on one
+  // of them, while the executing thread logs, counts and journals every step in the run's
+  // order. Workers stay within a window of steps ahead of that thread, so a stop ends the few
+  // files begun ahead and every file before them; what was done is the run's first steps.
+  class RenamePipeline {
+   public:
+    RenamePipeline(Executor& run, std::size_t threads) : run_(run), plan_(run.plan_) {
+      folders_.resize(plan_.Folders.size());
+      for (std::size_t i = 0; i < plan_.Folders.size(); i = plan_.Folders[i].SubtreeEnd)
+        AddSteps(i, kNone);
+      ring_.resize(kWindow);
+      limit_ = kWindow;
+      for (std::size_t t = 0; t < threads; ++t)
+        workers_.emplace_back([this] { Work(); });
+    }
+    ~RenamePipeline() { Quit(); }
+    RenamePipeline(const RenamePipeline&) = delete;
+    RenamePipeline& operator=(const RenamePipeline&) = delete;
+
+    void Run() {
+      try {
+        Consume();
+      } catch (...) {
+        Quit();
+        AccountBegun();
+        throw;
+      }
+      Quit();
+    }
+
+   private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kWindow = 1024;   // steps begun ahead of the one logged
+    static constexpr std::size_t kOpenAhead = 64;  // folders opened ahead, besides those needed
+    static constexpr std::size_t kWakeEvery = 32;
+
+    struct Step {
+      std::size_t Folder;
+      std::size_t File;  // kNone: the folder's start
+    };
+    struct Folder {
+      Descriptor Fd;
+      platform::DeviceRenames* Renames = nullptr;
+      std::vector<std::pair<std::string, std::string>> PutBack;
+      std::size_t Parent = kNone;
+      std::size_t FirstFile = 0;  // the step of its first file
+      std::size_t Last = 0;       // its last step: its last file, or the last below it
+    };
+    struct Slot {
+      platform::RenameResult Result;
+      std::exception_ptr Failure;
+      bool Ready = false;
+    };
+
+    void AddSteps(std::size_t i, std::size_t parent) {
+      folders_[i].Parent = parent;
+      starts_.push_back(steps_.size());
+      steps_.push_back({i, kNone});
+      for (std::size_t j = i + 1; j < plan_.Folders[i].SubtreeEnd; j = plan_.Folders[j].SubtreeEnd)
+        AddSteps(j, i);
+      folders_[i].FirstFile = steps_.size();
+      for (std::size_t k = 0; k < plan_.Folders[i].Files.size(); ++k)
+        steps_.push_back({i, k});
+      folders_[i].Last = steps_.size() - 1;
+    }
+
+    // On the executing thread: opens the folders whose steps come within the window, puts
+    // their leftovers back, and hands their files to the workers in the order of those files.
+    void Dispatch() {
+      while (nextStart_ < starts_.size()) {
+        const std::size_t at = starts_[nextStart_];
+        // The step in hand always goes: after a stop, the folders up to the next file still
+        // start, as they do on one thread.
+        if (at != logged_ && (at >= Limit() || open_ >= kOpenAhead))
+          break;
+        const std::size_t i = steps_[at].Folder;
+        const PlannedFolder& folder = plan_.Folders[i];
+        Folder& f = folders_[i];
+        const std::size_t parent = f.Parent;
+        f.Fd = OpenFolder(folder, parent == kNone ? nullptr : &plan_.Folders[parent],
+                          parent == kNone ? -1 : folders_[parent].Fd.Get());
+        f.Renames = &run_.renames_.Of(folder.Id.Device);
+        if (f.Fd.Get() >= 0)
+          f.PutBack = PutBackAll(f.Fd.Get(), folder);
+        ++open_;
+        ++nextStart_;
+        {
+          const std::lock_guard lock(mutex_);
+          begun_ = std::max(begun_, at + 1);
+        }
+        if (!folder.Files.empty())
+          waiting_.push({f.FirstFile, i});
+      }
+      // A folder's files go to the workers only once every folder whose start comes before
+      // them is open, so the workers take the files in the run's order.
+      const std::size_t ready =
+          std::min(Limit(), nextStart_ < starts_.size() ? starts_[nextStart_] : steps_.size());
+      bool handed = false;
+      {
+        const std::lock_guard lock(mutex_);
+        while (!waiting_.empty() && waiting_.top().first < ready) {
+          queue_.push_back(waiting_.top().second);
+          waiting_.pop();
+          handed = true;
+        }
+      }
+      if (handed)
+        jobs_.notify_all();
+    }
+
+    std::size_t Limit() {
+      const std::lock_guard lock(mutex_);
+      return limit_;
+    }
+
+    void Work() {
+      std::unique_lock lock(mutex_);
+      while (true) {
+        jobs_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+        if (quit_)
+          return;
+        const std::size_t i = queue_.front();
+        queue_.pop_front();
+        const PlannedFolder& folder = plan_.Folders[i];
+        const int fd = folders_[i].Fd.Get();
+        platform::DeviceRenames& renames = *folders_[i].Renames;
+        for (std::size_t k = 0; k < folder.Files.size(); ++k) {
+          const std::size_t at = folders_[i].FirstFile + k;
+          if (!quit_ && at >= limit_) {
+            ++windowWaiters_;
+            window_.wait(lock, [&] { return quit_ || at < limit_; });
+            --windowWaiters_;
+          }
+          if (quit_)
+            return;
+          begun_ = std::max(begun_, at + 1);
+          lock.unlock();
+          Slot done;
+          try {
+            if (TriesRename(folder.Files[k].Outcome()))
+              done.Result = run_.Attempt(fd, folder.Files[k], renames);
+          } catch (...) {
+            done.Failure = std::current_exception();
+          }
+          done.Ready = true;
+          lock.lock();
+          ring_[at % kWindow] = std::move(done);
+          if (awaited_ == at)
+            taken_.notify_one();
+        }
+      }
+    }
+
+    // Takes the step's result once its worker has it.
+    Slot Take(std::size_t at) {
+      std::unique_lock lock(mutex_);
+      awaited_ = at;
+      taken_.wait(lock, [&] { return ring_[at % kWindow].Ready; });
+      awaited_ = kNone;
+      return std::exchange(ring_[at % kWindow], Slot{});
+    }
+
+    void Consume() {
+      for (logged_ = 0; logged_ < steps_.size(); ++logged_) {
+        const Step step = steps_[logged_];
+        if (step.File != kNone && !stopping_ && (run_.summary_.Stopped || run_.StopAsked())) {
+          // Whatever was begun ahead is ended, and so is every step before it.
+          const std::lock_guard lock(mutex_);
+          stopping_ = true;
+          limit_ = begun_;
+          window_.notify_all();
+        }
+        // Stopped only when a file is left: a stop that finds every file begun ends nothing.
+        if (stopping_ && logged_ >= Limit() && step.File != kNone) {
+          run_.summary_.Stopped = true;
+          break;
+        }
+        Dispatch();
+        const PlannedFolder& folder = plan_.Folders[step.Folder];
+        if (step.File == kNone) {
+          run_.LogFolderStarted(folder);
+          for (const auto& [temp, own] : std::exchange(folders_[step.Folder].PutBack, {}))
+            run_.LogPutBack(temp, own);
+        } else {
+          Slot done = Take(logged_);
+          if (done.Failure)
+            std::rethrow_exception(done.Failure);
+          counted_ = logged_ + 1;  // Finish counts the file before it logs it
+          run_.Finish(folder, folder.Files[step.File], std::move(done.Result));
+          ++run_.summary_.Done;
+          if (run_.control_.Progress)
+            run_.control_.Progress(run_.summary_.Done, plan_.FileCount);
+        }
+        for (std::size_t i = step.Folder; i != kNone && folders_[i].Last == logged_;
+             i = folders_[i].Parent) {
+          folders_[i].Fd = Descriptor();
+          --open_;
+        }
+        // Workers waiting at the window's end are woken now and then, not at every step.
+        const std::lock_guard lock(mutex_);
+        if (!stopping_)
+          limit_ = logged_ + 1 + kWindow;
+        if (windowWaiters_ > 0 && logged_ % kWakeEvery == 0)
+          window_.notify_all();
+      }
+    }
+
+    // When the run ends by a failure, the renames already begun are still recorded, so the
+    // journal's end never leaves a renamed file out; a file skipped among them counts as
+    // not renamed.
+    void AccountBegun() {
+      for (std::size_t at = counted_; at < begun_ && at < steps_.size(); ++at) {
+        const Step step = steps_[at];
+        if (step.File == kNone)
+          continue;
+        Slot& slot = ring_[at % kWindow];
+        const PlannedFile& file = plan_.Folders[step.Folder].Files[step.File];
+        if (IsPair(file)) {
+          if (!slot.Ready || !slot.Result)
+            run_.failedPairs_.push_back(run_.pairsTried_);
+          ++run_.pairsTried_;
+        }
+      }
+    }
+
+    void Quit() {
+      {
+        const std::lock_guard lock(mutex_);
+        quit_ = true;
+      }
+      jobs_.notify_all();
+      window_.notify_all();
+      for (std::thread& worker : workers_) {
+        if (worker.joinable())
+          worker.join();
+      }
+    }
+
+    Executor& run_;
+    const RunPlan& plan_;
+    std::vector<Step> steps_;
+    std::vector<std::size_t> starts_;  // the steps that start a folder
+    std::vector<Folder> folders_;
+    std::priority_queue<std::pair<std::size_t, std::size_t>,
+                        std::vector<std::pair<std::size_t, std::size_t>>, std::greater<>>
+        waiting_;  // (first file's step, folder), opened but not yet handed on
+    std::size_t nextStart_ = 0, open_ = 0, logged_ = 0;
+    std::size_t counted_ = 0;  // the steps before it are in the summary and the journal's end
+    bool stopping_ = false;
+
+    std::mutex mutex_;  // guards what follows
+    std::condition_variable jobs_, window_, taken_;
+    std::deque<std::size_t> queue_;  // folders whose files wait for a worker
+    std::vector<Slot> ring_;         // results of the steps in the window, by step
+    std::size_t limit_ = 0;          // no step at or after this one begins
+    std::size_t begun_ = 0;          // every step begun is before this one
+    std::size_t awaited_ = kNone;    // the step the executing thread waits for
+    std::size_t windowWaiters_ = 0;
+    bool quit_ = false;
+    std::vector<std::thread> workers_;
+  };
+
+  void RunInParallel(std::size_t threads) {
+    RenamePipeline pipeline(*this, threads);
+    pipeline.Run();
+  }
+
   void RunFolder(std::size_t i, const PlannedFolder* parent, int parentFd) {
     const PlannedFolder& folder = plan_.Folders[i];
     const Descriptor fd = OpenFolder(folder, parent, parentFd);
     platform::DeviceRenames& renames = renames_.Of(folder.Id.Device);
-    const std::string& started = corvane::Text(language_, TxtFolderStarted);
-    Log(started + " [" + folder.Text + "]",
-        [&] { return ScreenOfText(started) + " [" + ScreenOfName(folder.Path) + "]"; });
-    if (fd.Get() >= 0)
-      PutBack(fd.Get(), folder);
+    LogFolderStarted(folder);
+    if (fd.Get() >= 0) {
+      for (const auto& [temp, own] : PutBackAll(fd.Get(), folder))
+        LogPutBack(temp, own);
+    }
     for (std::size_t j = i + 1; j < folder.SubtreeEnd && !summary_.Stopped;
          j = plan_.Folders[j].SubtreeEnd)
       RunFolder(j, &folder, fd.Get());
@@ -188,23 +498,15 @@ class Executor {
     }
   }
 
-  // Files an earlier run left under a temporary name get their own names back before the
-  // folder's files are renamed.
-  void PutBack(int dirFd, const PlannedFolder& folder) const {
-    for (const std::string& temp : folder.Leftovers) {
-      const std::string own = platform::PutBackLeftover(dirFd, temp);
-      if (own != temp)
-        Log(Text(TxtPutBack) + " [" + platform::Utf8ToCp1251(temp) + "]->[" +
-                platform::Utf8ToCp1251(own) + "]",
-            [&] {
-              return ScreenOfText(Text(TxtPutBack)) + " [" + ScreenOfName(temp) + "]->[" +
-                     ScreenOfName(own) + "]";
-            });
-    }
-  }
-
   void RunFile(int dirFd, const PlannedFolder& folder, const PlannedFile& file,
                platform::DeviceRenames& renames) {
+    Finish(folder, file,
+           TriesRename(file.Outcome()) ? Attempt(dirFd, file, renames) : platform::RenameResult{});
+  }
+
+  // The file's log line and its share of the summary and the journal's end, in the run's
+  // order; `result` is its rename's when it tried one.
+  void Finish(const PlannedFolder& folder, const PlannedFile& file, platform::RenameResult result) {
     const std::string name(file.Text());
     const auto disk = [&file] { return ScreenOfName(file.DiskName()); };
     switch (file.Outcome()) {
@@ -235,13 +537,25 @@ class Executor {
       default:
         break;
     }
-    const bool pair = IsPair(file);
+    Report(folder, file, std::move(result));
+  }
+
+  // The rename of a file that tries one; safe on any thread.
+  platform::RenameResult Attempt(int dirFd, const PlannedFile& file,
+                                 platform::DeviceRenames& renames) const {
     const std::string from(file.DiskName()), to(file.NewDiskName());
-    platform::RenameResult result{EBADF, {}, {}};
-    if (dirFd >= 0 && IsAllowedNewName(to) && IsPlannedFile(dirFd, from, file))
-      result = platform::RenameInFolderAt(
-          dirFd, from, to, control_.Renames ? *control_.Renames : platform::SystemRenameCalls(),
-          &renames);
+    if (dirFd < 0 || !IsAllowedNewName(to) || !IsPlannedFile(dirFd, from, file))
+      return {EBADF, {}, {}};
+    return platform::RenameInFolderAt(
+        dirFd, from, to, control_.Renames ? *control_.Renames : platform::SystemRenameCalls(),
+        &renames);
+  }
+
+  // What the run records and logs of a file that tried a rename.
+  void Report(const PlannedFolder& folder, const PlannedFile& file, platform::RenameResult result) {
+    const std::string name(file.Text());
+    const auto disk = [&file] { return ScreenOfName(file.DiskName()); };
+    const bool pair = IsPair(file);
     const bool renamed = static_cast<bool>(result);
     if (pair) {
       if (!renamed)

@@ -23,6 +23,10 @@ struct RunControl {
   // The system calls the renames go through; null for the system's own. Tests substitute
   // them to act as another program would between two steps of a rename.
   const platform::RenameCalls* Renames = nullptr;
+  // Threads renaming in different folders at once, each folder's files in order on one of
+  // them; 0 sizes them from the machine, 1 renames everything on the executing thread. The
+  // log lines, the progress and the journal follow the run's order either way.
+  std::size_t RenameThreads = 0;
 };
 
 // The read failure that ends a run. what() is the failure's own message, as before; Path()
@@ -50,7 +54,9 @@ struct RunSummary {
 // and its end is recorded after the last (also when stopped or ended by a read failure);
 // an IoError while the journal is written ends the run before anything is renamed. The
 // plan's read failure is thrown as RunFailure after the files before it. Nothing global:
-// safe on a worker thread, one run per journal at a time.
+// safe on a worker thread, one run per journal at a time. Renames in different folders may
+// overlap (RunControl::RenameThreads); a stop then also ends the files begun ahead of the
+// one in hand and every file before them, so what was done is still the run's first files.
 RunSummary ExecuteRun(const RunPlan& plan, int language, const LogSink& log,
                       store::Journal* journal = nullptr, const RunControl& control = {});
 

@@ -24,12 +24,17 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Half the files change only the case of their name; the other half get another name.
-std::map<std::string, Bytes> MakeFiles(const std::string& folder, int count) {
+// Half the files change only the case of their name; the other half get another name. With
+// `folders`, the files are spread over that many subfolders (names relative to `folder`), and
+// a run renames in several of them at once.
+std::map<std::string, Bytes> MakeFiles(const std::string& folder, int count, int folders = 0) {
   std::map<std::string, Bytes> files;
+  for (int f = 0; f < folders; ++f)
+    fs::create_directory(folder + "d" + std::to_string(f));
   for (int k = 0; k < count; ++k) {
     const std::string n = std::to_string(1000 + k);
-    const std::string name = (k % 2 ? "song" : "track") + n + ".mp3";
+    const std::string sub = folders ? "d" + std::to_string(k % folders) + "/" : "";
+    const std::string name = sub + (k % 2 ? "song" : "track") + n + ".mp3";
     const Bytes bytes = V1File(k % 2 ? "Song" + n : "Title " + n);
     WriteFile(folder + name, bytes);
     files[name] = bytes;
@@ -39,11 +44,11 @@ std::map<std::string, Bytes> MakeFiles(const std::string& folder, int count) {
 
 // The run in a child process, killed after `delay` unless it has finished by then.
 void RunAndKill(const std::string& folder, const std::string& journalPath,
-                std::chrono::microseconds delay) {
+                std::chrono::microseconds delay, bool recursive) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     store::Journal journal = store::Journal::Open(journalPath);
-    const RunPlan plan = PlanRun(folder, false, nullptr, PlainOptions());
+    const RunPlan plan = PlanRun(folder, recursive, nullptr, PlainOptions());
     ExecuteRun(plan, 1, {}, &journal);
     ::_exit(0);
   }
@@ -54,24 +59,40 @@ void RunAndKill(const std::string& folder, const std::string& journalPath,
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
 }
 
-std::map<Bytes, std::string> ByContent(const std::string& folder) {
+// Every file by its content, named relative to `folder`; a second file of the same content (an
+// empty reservation left behind) counts too.
+std::map<Bytes, std::string> ByContent(const std::string& folder, std::size_t* files = nullptr,
+                                       bool below = false) {
   std::map<Bytes, std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) {
+  std::size_t count = 0;
+  const auto add = [&](const fs::directory_entry& e) {
     const std::string name = e.path().filename().string();
     EXPECT_EQ(name.find(".corvane-"), std::string::npos) << "left under a temporary name: " << name;
-    if (e.is_regular_file())
-      out[ReadFile(e.path())] = name;
+    if (e.is_regular_file()) {
+      out[ReadFile(e.path())] = fs::relative(e.path(), folder).string();
+      ++count;
+    }
+  };
+  if (below) {
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+      add(e);
+  } else {
+    for (const auto& e : fs::directory_iterator(folder))
+      add(e);
   }
+  if (files)
+    *files = count;
   return out;
 }
 
-void KillAndRecover(const std::string& folder, int count, int rounds) {
+void KillAndRecover(const std::string& folder, int count, int rounds, int folders = 0) {
   TempDir state;
   const std::string journalPath = state.Folder() + "corvane.journal";
-  const std::map<std::string, Bytes> files = MakeFiles(folder, count);
+  const std::map<std::string, Bytes> files = MakeFiles(folder, count, folders);
+  const bool recursive = folders > 0;
   // One whole run first, for the span of the random moments, then undone.
   const auto start = Clock::now();
-  RunAndKill(folder, journalPath, std::chrono::seconds(0));  // killed at once: nothing lost
+  RunAndKill(folder, journalPath, std::chrono::seconds(0), recursive);  // nothing lost
   {
     store::Journal journal = store::Journal::Open(journalPath);
     RecoverRuns(journal, 1, {});
@@ -79,7 +100,7 @@ void KillAndRecover(const std::string& folder, int count, int rounds) {
   }
   {
     store::Journal journal = store::Journal::Open(journalPath);
-    ExecuteRun(PlanRun(folder, false, nullptr, PlainOptions()), 1, {}, &journal);
+    ExecuteRun(PlanRun(folder, recursive, nullptr, PlainOptions()), 1, {}, &journal);
     UndoLastRun(journal, 1, {});
   }
   const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
@@ -87,12 +108,14 @@ void KillAndRecover(const std::string& folder, int count, int rounds) {
   for (int round = 0; round < rounds; ++round) {
     const std::chrono::microseconds delay(random() % (span.count() + 1));
     SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " us");
-    RunAndKill(folder, journalPath, delay);
+    RunAndKill(folder, journalPath, delay, recursive);
     store::Journal journal = store::Journal::Open(journalPath);
     ASSERT_TRUE(journal.SetAsidePath().empty()) << "the journal was damaged";
     const RecoverySummary recovered = RecoverRuns(journal, 1, {});
-    const std::map<Bytes, std::string> after = ByContent(folder);
+    std::size_t onDisk = 0;
+    const std::map<Bytes, std::string> after = ByContent(folder, &onDisk, recursive);
     ASSERT_EQ(after.size(), files.size()) << "a file is missing";
+    ASSERT_EQ(onDisk, files.size()) << "an empty reservation was left";
     std::size_t renamed = 0;
     for (const auto& [name, bytes] : files)
       renamed += after.at(bytes) != name;
@@ -101,7 +124,7 @@ void KillAndRecover(const std::string& folder, int count, int rounds) {
     }
     UndoLastRun(journal, 1, {});
     std::set<std::string> names;
-    for (const auto& [bytes, name] : ByContent(folder)) {
+    for (const auto& [bytes, name] : ByContent(folder, nullptr, recursive)) {
       names.insert(name);
       EXPECT_EQ(files.at(name), bytes) << name;
     }
@@ -226,6 +249,20 @@ TEST(KillAndRecover, UndoSettlingAndTwoCopiesOnACaseInsensitiveFolder) {
   FuseMount mount(FuseKind::ExFat);
   SKIP_UNLESS_MOUNTED(mount);
   KillUndoSettleAndTwoCopies(mount.Folder(), 40, 4);
+}
+
+// Renames in several folders at once: a kill leaves a rename in progress in each of them,
+// with files renamed after it in others.
+TEST(KillAndRecover, SeveralFoldersAtOnce) {
+  TempDir music;
+  KillAndRecover(music.Folder(), 400, 12, 8);
+}
+
+// The same where each rename in progress may hold a reservation or a temporary name.
+TEST(KillAndRecover, SeveralCaseInsensitiveFoldersAtOnce) {
+  FuseMount mount(FuseKind::ExFat);
+  SKIP_UNLESS_MOUNTED(mount);
+  KillAndRecover(mount.Folder(), 120, 10, 6);
 }
 
 }  // namespace

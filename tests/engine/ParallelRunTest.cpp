@@ -1,0 +1,192 @@
+// Renames of different folders on several threads: the outcome, the log, the progress and the
+// journal are the ones a run on one thread gives, also when it is stopped or fails midway.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+#include "engine/RunExecute.h"
+#include "engine/RunUndo.h"
+#include "tests/engine/FolderRunSupport.h"
+
+namespace corvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+// A tree with what a run meets: nested folders of different sizes, files without a tag, a
+// taken target, two files wanting one name, a case-only change, folders without files.
+void MakeTree(const fs::path& root, int folders) {
+  WriteFile(root / "a.mp3", V1File("Root"));
+  WriteFile(root / "untagged.mp3", Audio(300));
+  for (int d = 0; d < folders; ++d) {
+    const fs::path dir = root / ("d" + std::to_string(d));
+    fs::create_directories(dir / "inner");
+    for (int k = 0; k < 3 + (d * 7) % 29; ++k)
+      WriteFile(dir / ("t" + std::to_string(k) + ".mp3"),
+                V1File("Song " + std::to_string(k), "Band " + std::to_string(d)));
+    if (d % 5 == 0) {
+      WriteFile(dir / "inner" / "x.mp3", V1File("Deep"));
+      WriteFile(dir / "inner" / "song.mp3", V1File("song"));
+    }
+  }
+  WriteFile(root / "d3" / "dup1.mp3", V1File("Same", "Band 3"));
+  WriteFile(root / "d3" / "dup2.mp3", V1File("Same", "Band 3"));
+  WriteFile(root / "d7" / "Band 7 - Taken.mp3", V1File("theirs"));
+  WriteFile(root / "d7" / "taken.mp3", V1File("Taken", "Band 7"));
+  fs::create_directories(root / "empty" / "below");
+}
+
+NamingOptions Options() {
+  NamingOptions o = PlainOptions();
+  o.AddAuthor = true;
+  return o;
+}
+
+// Every file below `root` with its content, by path relative to it.
+std::map<std::string, Bytes> Tree(const fs::path& root) {
+  std::map<std::string, Bytes> files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (e.is_regular_file())
+      files[fs::relative(e.path(), root).string()] = ReadFile(e.path());
+  }
+  return files;
+}
+
+// A journal run with its folders relative to `root`.
+struct JournalShape {
+  std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> Folders;
+  store::RunEnd End = store::RunEnd::Open;
+  std::size_t Attempted = 0;
+  std::vector<std::size_t> Failed;
+  bool operator==(const JournalShape&) const = default;
+};
+
+JournalShape ShapeOf(const store::JournalRun& run, const std::string& root) {
+  JournalShape shape{{}, run.End, run.Attempted, run.Failed};
+  for (std::size_t f = 0; f < run.Folders.size(); ++f) {
+    auto& [path, pairs] = shape.Folders.emplace_back(store::FolderPath(run, f).substr(root.size()),
+                                                     decltype(shape.Folders[0].second){});
+    for (const store::JournalPair& pair : run.Folders[f].Pairs)
+      pairs.emplace_back(pair.Old, pair.New);
+  }
+  return shape;
+}
+
+// One journaled run over a fresh copy of the tree; its lines name folders relative to it.
+struct Outcome {
+  RunSummary Summary;
+  Lines Log;
+  std::vector<std::size_t> Progress;
+  std::map<std::string, Bytes> Files;
+  JournalShape Journal;
+  std::vector<std::string> PlanOrder;  // the plan's files, in the run's order
+};
+
+Outcome RunCopy(std::size_t threads, const std::function<void(RunControl&)>& adjust = {},
+                std::size_t throwAtLine = 0, int folders = 24) {
+  TempDir music, state;
+  MakeTree(music.Path(), folders);
+  const std::string root = music.Folder();
+  Outcome out;
+  RunControl control;
+  control.RenameThreads = threads;
+  control.Progress = [&out](std::size_t done, std::size_t) { out.Progress.push_back(done); };
+  if (adjust)
+    adjust(control);
+  const auto log = [&](const std::string& line) {
+    if (throwAtLine && out.Log.size() + 1 == throwAtLine)
+      throw std::runtime_error("the log is gone");
+    std::string text = platform::Cp1251ToUtf8(line);
+    for (std::size_t at; (at = text.find(root)) != std::string::npos;)
+      text.replace(at, root.size(), "<root>/");
+    out.Log.push_back(text);
+  };
+  {
+    store::Journal journal = store::Journal::Open(state.Folder() + "corvane.journal");
+    const RunPlan plan = PlanRun(root, true, nullptr, Options());
+    for (std::size_t i : FileOrder(plan)) {
+      for (const PlannedFile& file : plan.Folders[i].Files)
+        out.PlanOrder.push_back(plan.Folders[i].Path.substr(root.size()) +
+                                std::string(file.DiskName()));
+    }
+    try {
+      out.Summary = ExecuteRun(plan, 1, log, &journal, control);
+    } catch (const std::runtime_error&) {
+      out.Summary.Stopped = true;  // the run ended by the failure
+    }
+  }
+  store::Journal journal = store::Journal::Open(state.Folder() + "corvane.journal");
+  out.Journal = ShapeOf(journal.Runs().at(0), root);
+  out.Files = Tree(music.Path());
+  // Undo takes back exactly what the journal says was renamed: afterwards the tree is whole.
+  UndoLastRun(journal, 1, {});
+  std::map<std::string, Bytes> before;
+  {
+    TempDir fresh;
+    MakeTree(fresh.Path(), folders);
+    before = Tree(fresh.Path());
+  }
+  EXPECT_EQ(Tree(music.Path()), before) << "undo did not give every old name back";
+  return out;
+}
+
+TEST(ParallelRun, GivesTheOutcomeLogProgressAndJournalOfARunOnOneThread) {
+  const Outcome one = RunCopy(1);
+  ASSERT_GT(one.Summary.Renamed, 200u);
+  ASSERT_GT(one.Summary.Failed, 0u);
+  for (std::size_t threads : {2, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const Outcome many = RunCopy(threads);
+    EXPECT_EQ(many.Log, one.Log);
+    EXPECT_EQ(many.Progress, one.Progress);
+    EXPECT_EQ(many.Files, one.Files);
+    EXPECT_EQ(many.Journal, one.Journal);
+    EXPECT_EQ(many.Summary.Done, one.Summary.Done);
+    EXPECT_EQ(many.Summary.Renamed, one.Summary.Renamed);
+    EXPECT_EQ(many.Summary.Failed, one.Summary.Failed);
+  }
+}
+
+// A run on one thread stopped after the file the parallel run ended at: the same run. The
+// tree is larger than what the threads begin ahead, so the stop leaves files undone.
+Outcome StoppedAfter(std::size_t threads, std::size_t files) {
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  return RunCopy(
+      threads,
+      [stop, files](RunControl& control) {
+        control.Stop = stop.get();
+        control.Progress = [stop, files, progress = control.Progress](std::size_t done,
+                                                                      std::size_t planned) {
+          progress(done, planned);
+          if (done >= files)
+            *stop = true;
+        };
+      },
+      0, 160);
+}
+
+TEST(ParallelRun, AStopEndsAtTheFilesBegunAheadWithEveryFileBeforeThem) {
+  const Outcome many = StoppedAfter(8, 40);
+  EXPECT_TRUE(many.Summary.Stopped);
+  EXPECT_GE(many.Summary.Done, 40u);
+  EXPECT_EQ(many.Journal.End, store::RunEnd::Stopped);
+  const Outcome one = StoppedAfter(1, many.Summary.Done);
+  EXPECT_EQ(one.Summary.Done, many.Summary.Done);
+  EXPECT_EQ(many.Log, one.Log);
+  EXPECT_EQ(many.Files, one.Files);
+  EXPECT_EQ(many.Journal, one.Journal);
+}
+
+TEST(ParallelRun, AFailureMidwayLeavesNoRenamedFileOutOfTheJournal) {
+  // RunCopy's undo checks that every renamed file is taken back.
+  const Outcome many = RunCopy(8, {}, 60);
+  EXPECT_EQ(many.Journal.End, store::RunEnd::Failed);
+  EXPECT_GE(many.Journal.Attempted, 40u);
+}
+
+}  // namespace
+}  // namespace corvane::test
