@@ -323,8 +323,8 @@ void BeginBesideAFullJournal(const fs::path& scratch, int rounds) {
     total += took;
   }
   std::printf(
-      "  %d more runs begun and ended beside it: mean %.1f ms, slowest %.1f ms (the end "
-      "that rewrote the file); journal now %.0f MB\n",
+      "  %d more runs begun and ended beside it: mean %.1f ms, slowest %.1f ms; journal now %.0f "
+      "MB\n",
       more, total / more * 1e3, slowest * 1e3, fs::file_size(journalPath) / 1e6);
 }
 

@@ -528,6 +528,10 @@ RecoverySummary RecoverRuns(Journal& journal, int language, const LogSink& log) 
   summary.SettledRuns = journal.SettleInterrupted([&](const JournalRun& run) {
     std::size_t renamed = 0;
     store::Settlement how = Settle(run, summary.PutBack, renamed);
+    if (run.End == RunEnd::Recovered && how.Pending == run.Pending) {
+      how.Unchanged = true;  // its folders are still out of reach: said at the start that left them
+      return how;
+    }
     summary.Renamed += renamed;
     summary.Pending += how.Pending.size();
     counts.push_back(renamed);

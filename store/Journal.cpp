@@ -358,6 +358,8 @@ std::size_t Journal::SettleInterrupted(
       continue;
     const JournalRun run = Read(std::size_t(at - heads_.begin()));
     Settlement how = settle(run);
+    if (how.Unchanged)
+      continue;
     EndLocked(id, RunEnd::Recovered, how.Attempted, std::move(how.Failed), std::move(how.Pending));
     ++settled;
   }

@@ -126,6 +126,8 @@ struct Settlement {
   std::size_t Attempted = 0;
   std::vector<std::size_t> Failed;   // ascending; the pairs of pending folders too
   std::vector<std::size_t> Pending;  // folders that could not be reached, ascending
+  // A run settled before whose pending folders are still out of reach: nothing to record.
+  bool Unchanged = false;
 };
 
 // The journal of the last runs, `corvane.journal` beside the settings file. One line per

@@ -251,6 +251,15 @@ TEST(JournalFaults, AFolderGoneWhileSettlingIsSettledOnceItIsBack) {
     EXPECT_EQ(UndoLastRun(journal, 1, {})->Undone, 2u);
     EXPECT_EQ(Names(music.Path() / "disk"), (std::set<std::string>{"x.mp3", "y.mp3"}));
   }
+  {
+    SCOPED_TRACE("a start while it is still out of reach says nothing and records nothing");
+    const auto size = fs::file_size(path);
+    store::Journal journal = store::Journal::Open(path);
+    Lines more;
+    EXPECT_EQ(RecoverRuns(journal, 1, Collect(more)).SettledRuns, 0u);
+    EXPECT_TRUE(more.empty());
+    EXPECT_EQ(fs::file_size(path), size);
+  }
   fs::remove(music.Path() / "stick");
   fs::rename(elsewhere.Path() / "stick", music.Path() / "stick");
   store::Journal journal = store::Journal::Open(path);
