@@ -4,7 +4,9 @@
 // European languages and Turkish write them, in ISO-8859-1 where it holds them) and on the
 // names of the real-tagger tests. The choice in the engine is set against ICU's charset
 // detector restricted to the same two encodings.
-//   corvane_single_byte_bench [--failures]
+//   corvane_single_byte_bench [--failures | --check]
+// --check (CI) exits 1 when the engine's choice is right for less than 98% of the texts or
+// changes an ASCII text.
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -236,6 +238,7 @@ struct Tally {
 
 int main(int argc, char** argv) {
   const bool failures = argc > 1 && std::string(argv[1]) == "--failures";
+  const bool check = argc > 1 && std::string(argv[1]) == "--check";
   std::vector<Sample> samples;
   std::vector<std::string> ascii;
   std::set<std::string> seen;
@@ -300,5 +303,9 @@ int main(int argc, char** argv) {
                 r.single.Percent(0), r.single.Total[0], r.single.Percent(1), r.single.Total[1],
                 r.single.All(), r.pairs.All(), r.pairs.Total[0] + r.pairs.Total[1]);
   std::printf("\nASCII texts unchanged under automatic: %d of %zu\n", asciiSame, ascii.size());
+  if (check && (rules[0].single.All() < 98.0 || asciiSame != static_cast<int>(ascii.size()))) {
+    std::printf("the automatic choice is below its mark\n");
+    return 1;
+  }
   return 0;
 }

@@ -78,6 +78,10 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
           if (role == kSortRole)
             return outcome == PlannedOutcome::ReadFailure ? -1
                                                           : (problem ? 0 : 1000) + int(outcome);
+          // A tag with a title or an artist that the pattern still names nothing from.
+          if (outcome == PlannedOutcome::NothingToName &&
+              !(file.Title().empty() && file.Artist().empty()))
+            return WindowCaption(language_, WindowText::PatternOutcome);
           return ScreenText(language_, OutcomeText(static_cast<std::size_t>(outcome)));
         default:
           return {};

@@ -10,7 +10,7 @@ struct Entry {
   const char16_t* english;
 };
 
-constexpr std::array<Entry, 20> kEntries = {{
+constexpr std::array<Entry, 21> kEntries = {{
     {u"; запуск прервётся на [%1]", u"; the run ends at [%1]"},
     {u"только &не по плану", u"only what will &not go as planned"},
     {u"Чтение тэгов: %1", u"Reading tags: %1"},
@@ -31,6 +31,7 @@ constexpr std::array<Entry, 20> kEntries = {{
     {u"%% знак процента", u"%% percent sign"},
     {u"[...] часть, пропускаемая, если поле в ней пусто",
      u"[...] a part left out when a field in it is empty"},
+    {u"шаблон ничего не называет", u"the pattern names nothing"},
 }};
 
 }  // namespace

@@ -28,6 +28,7 @@ enum class WindowText {
   PatternFolder,
   PatternPercent,
   PatternOptional,  // what square brackets do
+  PatternOutcome,   // the preview's outcome of a file the pattern names nothing for
 };
 
 // Language 1 is English, any other value Russian, as the engine's table.

@@ -33,6 +33,7 @@ class PreviewTest : public QObject {
   void sizeAndWidthsKept();
   void problemTintFollowsPalette_data();
   void problemTintFollowsPalette();
+  void patternThatNamesNothingSaysSo();
 };
 
 namespace {
@@ -346,6 +347,30 @@ void PreviewTest::problemTintFollowsPalette() {
   const QRect cell = table->visualRect(model->index(problemRow, PlanTableModel::OutcomeColumn));
   const QImage shot = table->viewport()->grab().toImage();
   QCOMPARE(QColor(shot.pixel(cell.right() - 3, cell.center().y())).name(), problem.name());
+}
+
+// A file the pattern names nothing for is told from a tag without title and artist.
+void PreviewTest::patternThatNamesNothingSaysSo() {
+  corvane::test::TempDir music;
+  corvane::test::WriteFile(music.Path() / "a.mp3", Mp3("Alpha", "Artist"));  // no album
+  corvane::test::WriteFile(music.Path() / "b.mp3", Mp3("", ""));
+  corvane::NamingOptions options;
+  options.Pattern = "[%b]";
+  for (int language : {0, 1}) {
+    PlanTableModel model(std::make_shared<const corvane::RunPlan>(
+                             corvane::PlanRun(music.Folder(), false, nullptr, options)),
+                         language);
+    QMap<QString, QString> outcomes;
+    for (int row = 0; row < model.rowCount(); ++row)
+      outcomes[model.index(row, PlanTableModel::OldNameColumn).data().toString()] =
+          model.index(row, PlanTableModel::OutcomeColumn).data().toString();
+    QCOMPARE(outcomes,
+             (QMap<QString, QString>{
+                 {"a.mp3", language == 1 ? "the pattern names nothing"
+                                         : QString::fromUtf8("шаблон ничего не называет")},
+                 {"b.mp3", language == 1 ? "no title and artist"
+                                         : QString::fromUtf8("нет названия и автора")}}));
+  }
 }
 
 QTEST_MAIN(PreviewTest)
