@@ -26,6 +26,7 @@ class RunProgressTest : public QObject {
   void slowRunFollowedToTheEnd();
   void abortWhileReadingTags_data();
   void abortWhileReadingTags();
+  void closeWhileReadingTags();
 };
 
 namespace {
@@ -176,6 +177,25 @@ void RunProgressTest::abortWhileReadingTags() {
   QVERIFY(!bar->isVisible());
   QVERIFY2(QRegularExpression(stopped).match(Summary(f.form)).hasMatch(),
            qPrintable(Summary(f.form)));
+}
+
+// A close while tags are read stops the reading and closes once the work has ended.
+void RunProgressTest::closeWhileReadingTags() {
+  FolderFixture f;
+  AddMany(f, 400);
+  f.SetBox("AllCheckBox", true);
+  f.OpenMusic();
+  f.form.SetPausePerFile(10ms);
+  auto* label = Control<QLabel>(f.form, "ProgressLabel");
+  Click(f.Process());
+  QTRY_VERIFY(label->text().startsWith("Чтение тэгов: ") && !label->text().endsWith(": 0"));
+  QElapsedTimer sinceClose;
+  sinceClose.start();
+  f.form.close();
+  QVERIFY(f.form.isVisible());  // held until the work ends
+  QTRY_VERIFY_WITH_TIMEOUT(!f.form.isVisible(), 20000);
+  QVERIFY2(sinceClose.elapsed() < 1000, qPrintable(QString::number(sinceClose.elapsed())));
+  QVERIFY(f.Exists("t0.mp3") && f.Exists("t399.mp3"));
 }
 
 QTEST_MAIN(RunProgressTest)
