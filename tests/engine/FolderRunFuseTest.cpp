@@ -12,6 +12,7 @@
 
 #include "engine/FolderRun.h"
 #include "engine/RunExecute.h"
+#include "engine/RunPlan.h"
 #include "engine/RunUndo.h"
 #include "platform/Descriptor.h"
 #include "tests/engine/FolderRunSupport.h"
@@ -263,6 +264,53 @@ TEST_P(CaseOnlyRaceOnFuse, ARacingThreadLeavesNoFileHidden) {
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, CaseOnlyRaceOnFuse,
                          testing::Values(FuseKind::ExFat, FuseKind::Fat), FuseKindTestName);
+
+// The plan with every file and folder under another inode number, as a FUSE driver gives
+// them once the kernel has dropped them from its caches between the plan and the renames.
+RunPlan Renumbered(const RunPlan& plan) {
+  RunPlan copy = plan;
+  for (PlannedFolder& folder : copy.Folders) {
+    folder.Id.Inode += 100000;
+    for (PlannedFile& file : folder.Files) {
+      platform::FileStamp stamp = file.Stamp();
+      stamp.Id.Inode += 100000;
+      PlannedFile renumbered({file.DiskName(), file.Text(), file.Title(), file.Artist(),
+                              file.Track(), file.NewName(), file.NewDiskName(), file.Failure()},
+                             file.TagFound(), file.Outcome(), file.CaseOnly(), stamp);
+      file = std::move(renumbered);
+    }
+  }
+  return copy;
+}
+
+TEST(RunOnDisk, ANewInodeNumberRefusesTheRenameOnlyWhereNumbersAreKept) {
+  FuseMount mount(FuseKind::ExFat);
+  TempDir local;
+  const struct {
+    const char* where;
+    std::string folder;
+    bool renamed;
+  } rows[] = {
+      {"a local folder", local.Folder(), false},
+      {"exFAT through FUSE", mount.Failure().empty() ? mount.Folder() : "", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.where);
+    if (r.folder.empty())  // the local folder's row has run
+      GTEST_SKIP() << "cannot mount a FUSE file system here: " << mount.Failure();
+    fs::create_directory(r.folder + "sub");
+    WriteFile(r.folder + "sub/a.mp3", V1File("Song"));
+    const RunPlan plan = Renumbered(PlanRun(r.folder, true, nullptr, PlainOptions()));
+    Lines lines;
+    const RunSummary summary =
+        ExecuteRun(plan, 1, [&](const std::string& l) { lines.push_back(l); });
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], r.renamed ? "File is renamed [a.mp3]->[Song.mp3]"
+                                  : "Cannot rename [a.mp3]>[Song.mp3]");
+    EXPECT_EQ(summary.Failed, r.renamed ? 0u : 1u);
+    EXPECT_EQ(Names(r.folder + "sub"), std::set<std::string>{r.renamed ? "Song.mp3" : "a.mp3"});
+  }
+}
 
 }  // namespace
 }  // namespace corvane::test
