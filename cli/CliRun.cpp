@@ -138,7 +138,8 @@ class Session {
     std::string endsAt;  // the file a read failure would end the run at
     for (const std::size_t f : FileOrder(plan)) {
       const PlannedFolder& planned = plan.Folders[f];
-      const std::string where = planned.Path.substr(std::min(folder.size(), planned.Path.size()));
+      const std::string path = FolderPath(plan, f);
+      const std::string where = path.substr(std::min(folder.size(), path.size()));
       for (const PlannedFile& file : planned.Files) {
         const TextId outcome = OutcomeText(static_cast<std::size_t>(file.Outcome()));
         const std::string name = platform::ValidUtf8(where + std::string(file.DiskName()));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/FileNaming.h"
+#include "engine/FolderChain.h"
 #include "engine/LeftOver.h"
 #include "engine/Mp3Name.h"
 #include "engine/NewName.h"
@@ -42,31 +43,17 @@ store::FileIdentity IdentityOf(const PlannedFile& file) {
   return {std::uint64_t(id.Device), std::uint64_t(id.Inode)};
 }
 
-// The plan's folder that holds each one: the nearest before it whose subtree takes it in.
-std::vector<std::size_t> Parents(const RunPlan& plan) {
-  std::vector<std::size_t> parents(plan.Folders.size(), store::kNoFolder), open;
-  for (std::size_t i = 0; i < plan.Folders.size(); ++i) {
-    while (!open.empty() && plan.Folders[open.back()].SubtreeEnd <= i)
-      open.pop_back();
-    if (!open.empty())
-      parents[i] = open.back();
-    open.push_back(i);
-  }
-  return parents;
-}
-
 // The run's records: the folders that hold a rename and those above them, in the order the
 // run takes their files, each by its name inside its parent, so that a deep tree stays as
 // small as its names.
 store::JournalWriter JournalOf(const RunPlan& plan) {
-  const std::vector<std::size_t> parents = Parents(plan);
   const std::vector<std::size_t> order = FileOrder(plan);
   std::vector<bool> needed(plan.Folders.size(), false);
   for (std::size_t i = 0; i < plan.Folders.size(); ++i) {
     const auto& files = plan.Folders[i].Files;
     if (std::none_of(files.begin(), files.end(), IsPair))
       continue;
-    for (std::size_t at = i; at != store::kNoFolder && !needed[at]; at = parents[at])
+    for (std::size_t at = i; at != kNoFolder && !needed[at]; at = plan.Folders[at].Parent)
       needed[at] = true;
   }
   std::vector<std::size_t> number(plan.Folders.size(), store::kNoFolder);
@@ -80,14 +67,10 @@ store::JournalWriter JournalOf(const RunPlan& plan) {
     if (!needed[i])
       continue;
     const PlannedFolder& folder = plan.Folders[i];
-    if (parents[i] == store::kNoFolder) {
-      run.Folder(folder.Path);
-    } else {
-      const std::string& above = plan.Folders[parents[i]].Path;
-      run.Folder(number[parents[i]],
-                 std::string_view(folder.Path)
-                     .substr(above.size(), folder.Path.size() - above.size() - 1));
-    }
+    if (folder.Parent == kNoFolder)
+      run.Folder(folder.Name);
+    else
+      run.Folder(number[folder.Parent], folder.Name);
     for (const PlannedFile& file : folder.Files) {
       if (IsPair(file))
         run.Pair(file.DiskName(), file.NewDiskName(), file.CaseOnly(), IdentityOf(file));
@@ -98,12 +81,10 @@ store::JournalWriter JournalOf(const RunPlan& plan) {
 
 // Opens a planned folder again: below its parent's descriptor when it has one, so a deep
 // tree needs no long path. -1 when it is gone or is no longer the folder planned.
-Descriptor OpenFolder(const PlannedFolder& folder, const PlannedFolder* parent, int parentFd) {
-  Descriptor fd =
-      parent && parentFd >= 0
-          ? Descriptor(::openat(parentFd, folder.Path.substr(parent->Path.size()).c_str(),
-                                O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-          : OpenFolderPath(folder.Path);
+Descriptor OpenFolder(const PlannedFolder& folder, int parentFd) {
+  Descriptor fd = folder.Parent == kNoFolder ? OpenFolderPath(folder.Name)
+                  : parentFd >= 0            ? OpenFolderAt(parentFd, folder.Name)
+                                             : Descriptor();
   struct stat st {};
   if (fd.Get() >= 0 && (::fstat(fd.Get(), &st) != 0 || st.st_dev != folder.Id.Device ||
                         (st.st_ino != folder.Id.Inode && platform::KeepsInodes(fd.Get()))))
@@ -126,6 +107,22 @@ bool IsPlannedFile(int dirFd, const std::string& name, const PlannedFile& file) 
   return now.Id.Device == planned.Id.Device && now.Size == planned.Size &&
          now.Modified == planned.Modified && !platform::KeepsInodes(dirFd);
 }
+
+// How many folders deep the plan goes (1: the run's folder alone).
+std::size_t Depth(const RunPlan& plan) {
+  std::vector<std::size_t> depth(plan.Folders.size(), 1);
+  std::size_t deepest = 0;
+  for (std::size_t i = 0; i < plan.Folders.size(); ++i) {
+    const std::size_t parent = plan.Folders[i].Parent;
+    if (parent != kNoFolder && parent < i)
+      depth[i] = depth[parent] + 1;
+    deepest = std::max(deepest, depth[i]);
+  }
+  return deepest;
+}
+
+// Deeper than this, a run renames on the executing thread alone.
+constexpr std::size_t kParallelDepth = 64;
 
 class Executor {
  public:
@@ -155,13 +152,12 @@ class Executor {
       summary_.RunId = journal_->Begin(JournalOf(plan_));
     const std::size_t threads =
         control_.RenameThreads ? control_.RenameThreads : DefaultReadThreads();
-    if (threads > 1 && plan_.Folders.size() > 1) {
+    // The threads keep every folder open from the top down to those in hand: a deep tree
+    // goes the one walk that holds only a few open.
+    if (threads > 1 && plan_.Folders.size() > 1 && Depth(plan_) <= kParallelDepth)
       RunInParallel(threads);
-    } else {
-      for (std::size_t i = 0; i < plan_.Folders.size() && !summary_.Stopped;
-           i = plan_.Folders[i].SubtreeEnd)
-        RunFolder(i, nullptr, -1);
-    }
+    else
+      Walk();
     if (plan_.Failure && !summary_.Stopped) {
       End(store::RunEnd::Failed);
       throw RunFailure(plan_.Failure->Message, plan_.Failure->Path);
@@ -188,10 +184,11 @@ class Executor {
 
   bool StopAsked() const { return control_.Stop && control_.Stop->load(); }
 
-  void LogFolderStarted(const PlannedFolder& folder) const {
+  // `text` as the log shows the folder, `path` its disk bytes.
+  void LogFolderStarted(const std::string& text, const std::string& path) const {
     const std::string& started = corvane::Text(language_, TxtFolderStarted);
-    Log(started + " [" + folder.Text + "]",
-        [&] { return ScreenOfText(started) + " [" + ScreenOfName(folder.Path) + "]"; });
+    Log(started + " [" + text + "]",
+        [&] { return ScreenOfText(started) + " [" + ScreenOfName(path) + "]"; });
   }
 
   void LogPutBack(const std::string& temp, const std::string& own) const {
@@ -294,8 +291,7 @@ class Executor {
         const PlannedFolder& folder = plan_.Folders[i];
         Folder& f = folders_[i];
         const std::size_t parent = f.Parent;
-        f.Fd = OpenFolder(folder, parent == kNone ? nullptr : &plan_.Folders[parent],
-                          parent == kNone ? -1 : folders_[parent].Fd.Get());
+        f.Fd = OpenFolder(folder, parent == kNone ? -1 : folders_[parent].Fd.Get());
         f.Renames = &run_.renames_.Of(folder.Id.Device);
         if (f.Fd.Get() >= 0)
           f.PutBack = PutBackAll(f.Fd.Get(), folder);
@@ -395,7 +391,7 @@ class Executor {
         Dispatch();
         const PlannedFolder& folder = plan_.Folders[step.Folder];
         if (step.File == kNone) {
-          run_.LogFolderStarted(folder);
+          run_.LogFolderStarted(FolderText(plan_, step.Folder), FolderPath(plan_, step.Folder));
           for (const auto& [temp, own] : std::exchange(folders_[step.Folder].PutBack, {}))
             run_.LogPutBack(temp, own);
         } else {
@@ -403,7 +399,7 @@ class Executor {
           if (done.Failure)
             std::rethrow_exception(done.Failure);
           counted_ = logged_ + 1;  // Finish counts the file before it logs it
-          run_.Finish(folder, folder.Files[step.File], std::move(done.Result));
+          run_.Finish(step.Folder, folder.Files[step.File], std::move(done.Result));
           ++run_.summary_.Done;
           if (run_.control_.Progress)
             run_.control_.Progress(run_.summary_.Done, plan_.FileCount);
@@ -482,31 +478,72 @@ class Executor {
     pipeline.Run();
   }
 
-  void RunFolder(std::size_t i, const PlannedFolder* parent, int parentFd) {
-    const PlannedFolder& folder = plan_.Folders[i];
-    const Descriptor fd = OpenFolder(folder, parent, parentFd);
-    platform::DeviceRenames& renames = renames_.Of(folder.Id.Device);
-    LogFolderStarted(folder);
-    if (fd.Get() >= 0) {
-      for (const auto& [temp, own] : PutBackAll(fd.Get(), folder))
-        LogPutBack(temp, own);
+  // Folders start in the plan's order, each opened below its parent; a folder's files are
+  // done once the walk leaves the folders below it. No recursion, and the open folders are
+  // the chain's few, however deep the tree.
+  void Walk() {
+    const std::vector<PlannedFolder>& folders = plan_.Folders;
+    std::vector<std::size_t> open;  // the folders walked into, one for one with chain_
+    // The lengths of text_ and path_ before each of them.
+    std::vector<std::pair<std::size_t, std::size_t>> textLengths;
+    for (std::size_t i = 0; i <= folders.size(); ++i) {
+      while (!open.empty() && (i == folders.size() || i >= folders[open.back()].SubtreeEnd)) {
+        RunFiles(open.back());
+        if (summary_.Stopped)
+          return;
+        open.pop_back();
+        chain_.Pop();
+        text_.resize(textLengths.back().first);
+        path_.resize(textLengths.back().second);
+        textLengths.pop_back();
+      }
+      if (i == folders.size())
+        break;
+      const PlannedFolder& folder = folders[i];
+      if (folder.Parent == kNoFolder) {
+        chain_ = FolderChain();  // a plan with more than one top folder starts each afresh
+        open.clear();
+        textLengths.clear();
+        text_.clear();
+        path_.clear();
+      }
+      Descriptor fd = OpenFolder(folder, folder.Parent == kNoFolder ? -1 : chain_.Fd());
+      textLengths.push_back({text_.size(), path_.size()});
+      text_ += platform::Utf8ToCp1251(folder.Name);
+      if (folder.Parent != kNoFolder)
+        text_ += '/';
+      path_ += folder.Name;
+      if (folder.Parent != kNoFolder)
+        path_ += '/';
+      LogFolderStarted(text_, path_);
+      if (fd.Get() >= 0) {
+        for (const auto& [temp, own] : PutBackAll(fd.Get(), folder))
+          LogPutBack(temp, own);
+      }
+      chain_.Push(folder.Name, folder.Id, std::move(fd));
+      open.push_back(i);
     }
-    for (std::size_t j = i + 1; j < folder.SubtreeEnd && !summary_.Stopped;
-         j = plan_.Folders[j].SubtreeEnd)
-      RunFolder(j, &folder, fd.Get());
+  }
+
+  void RunFiles(std::size_t i) {
+    const PlannedFolder& folder = plan_.Folders[i];
+    if (folder.Files.empty())
+      return;
+    const int fd = chain_.Fd();
+    platform::DeviceRenames& renames = renames_.Of(folder.Id.Device);
     for (const PlannedFile& file : folder.Files) {
       if (summary_.Stopped || (control_.Stop && control_.Stop->load())) {
         summary_.Stopped = true;
         return;
       }
-      RunFile(fd.Get(), folder, file, renames);
+      RunFile(fd, i, file, renames);
       ++summary_.Done;
       if (control_.Progress)
         control_.Progress(summary_.Done, plan_.FileCount);
     }
   }
 
-  void RunFile(int dirFd, const PlannedFolder& folder, const PlannedFile& file,
+  void RunFile(int dirFd, std::size_t folder, const PlannedFile& file,
                platform::DeviceRenames& renames) {
     Finish(folder, file,
            TriesRename(file.Outcome()) ? Attempt(dirFd, file, renames) : platform::RenameResult{});
@@ -514,7 +551,7 @@ class Executor {
 
   // The file's log line and its share of the summary and the journal's end, in the run's
   // order; `result` is its rename's when it tried one.
-  void Finish(const PlannedFolder& folder, const PlannedFile& file, platform::RenameResult result) {
+  void Finish(std::size_t folder, const PlannedFile& file, platform::RenameResult result) {
     const std::string name(file.Text());
     const auto disk = [&file] { return ScreenOfName(file.DiskName()); };
     switch (file.Outcome()) {
@@ -560,7 +597,7 @@ class Executor {
   }
 
   // What the run records and logs of a file that tried a rename.
-  void Report(const PlannedFolder& folder, const PlannedFile& file, platform::RenameResult result) {
+  void Report(std::size_t folder, const PlannedFile& file, platform::RenameResult result) {
     const std::string name(file.Text());
     const auto disk = [&file] { return ScreenOfName(file.DiskName()); };
     const bool pair = IsPair(file);
@@ -586,8 +623,8 @@ class Executor {
       line += " " + Text(TxtLeftAs) + " [" + LogText(result.LeftAs) + "]";
     Log(std::move(line), screen);
     if (!result.LeftAs.empty())
-      leftOver_.push_back(
-          {folder.Path, std::string(file.DiskName()), std::move(result.LeftAs), IdentityOf(file)});
+      leftOver_.push_back({FolderPath(plan_, folder), std::string(file.DiskName()),
+                           std::move(result.LeftAs), IdentityOf(file)});
   }
 
   const RunPlan& plan_;
@@ -601,6 +638,9 @@ class Executor {
   std::vector<LeftOverFile> leftOver_;
   bool ended_ = false;
   platform::RenameMemory renames_;
+  FolderChain chain_;
+  std::string text_;  // the folder in hand as the log shows it
+  std::string path_;  // and its disk bytes
 };
 
 }  // namespace

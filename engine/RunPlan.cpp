@@ -10,10 +10,12 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "engine/FileNaming.h"
+#include "engine/FolderChain.h"
 #include "engine/Mp3Name.h"
 #include "engine/ReadAhead.h"
 #include "platform/CodePage.h"
@@ -43,17 +45,41 @@ PlannedFile::PlannedFile(const Fields& f, bool tagFound, PlannedOutcome outcome,
   }
 }
 
+std::string FolderPath(const RunPlan& plan, std::size_t folder) {
+  std::vector<std::size_t> up;
+  std::size_t size = 0;
+  for (std::size_t i = folder; i != kNoFolder; i = plan.Folders[i].Parent) {
+    up.push_back(i);
+    size += plan.Folders[i].Name.size() + 1;
+  }
+  std::string path;
+  path.reserve(size);
+  for (auto i = up.rbegin(); i != up.rend(); ++i) {
+    path += plan.Folders[*i].Name;
+    if (i != up.rbegin())  // the run's folder comes with its slash
+      path += '/';
+  }
+  return path;
+}
+
+std::string FolderText(const RunPlan& plan, std::size_t folder) {
+  return platform::Utf8ToCp1251(FolderPath(plan, folder));
+}
+
 std::vector<std::size_t> FileOrder(const RunPlan& plan) {
-  std::vector<std::size_t> order;
+  std::vector<std::size_t> order, open;
   order.reserve(plan.Folders.size());
-  // Each folder's files follow those of every folder below it.
-  auto visit = [&](auto& self, std::size_t i) -> void {
-    for (std::size_t j = i + 1; j < plan.Folders[i].SubtreeEnd; j = plan.Folders[j].SubtreeEnd)
-      self(self, j);
-    order.push_back(i);
-  };
-  for (std::size_t i = 0; i < plan.Folders.size(); i = plan.Folders[i].SubtreeEnd)
-    visit(visit, i);
+  // Folders are in the order they start; each one's files follow those of every folder below
+  // it, so a folder's files come once the walk has left its subtree.
+  for (std::size_t i = 0; i <= plan.Folders.size(); ++i) {
+    while (!open.empty() &&
+           (i == plan.Folders.size() || i >= plan.Folders[open.back()].SubtreeEnd)) {
+      order.push_back(open.back());
+      open.pop_back();
+    }
+    if (i < plan.Folders.size())
+      open.push_back(i);
+  }
   return order;
 }
 
@@ -93,8 +119,15 @@ class Planner {
 
   // The plan, once the files of the folders still listed are planned too.
   RunPlan Take() {
-    if (!StopAsked())
+    if (!StopAsked() && !readFailed_) {
       Flush();
+      ConcludeFinished();
+    }
+    // Folders whose listing below was cut short by a failure never reach their own files.
+    if (!readFailed_) {
+      for (const Frame& f : frames_)
+        plan_.Folders[f.Index].SubtreeEnd = plan_.Folders.size();
+    }
     if (StopAsked()) {
       plan_ = RunPlan();
       plan_.Stopped = true;
@@ -102,21 +135,45 @@ class Planner {
     return std::move(plan_);
   }
 
+  // The tree is walked depth first without recursion: each folder is listed whole, then its
+  // subfolders are taken one by one from the frame it leaves on the stack.
   void Plan(const std::string& folder, bool recursive, const SelectionList* selection) {
-    Plan(Opened(platform::Directory::Open(folder, &openError_, control_.Listing), folder), folder,
-         recursive, selection);
+    std::unique_ptr<platform::Directory> dir =
+        platform::Directory::Open(folder, &openError_, control_.Listing);
+    if (!dir)
+      return Failed([&] { return folder; });
+    Start(std::move(dir), folder, kNoFolder, recursive, selection);
+    while (!frames_.empty() && !stopped_) {
+      Frame& top = frames_.back();
+      if (top.Next == top.Subfolders.size()) {
+        Finish(top.Index);
+        frames_.pop_back();
+        chain_.Pop();
+        continue;
+      }
+      const std::size_t parent = top.Index;
+      std::string name = std::move(top.Subfolders[top.Next++]);
+      const int parentFd = chain_.Fd();
+      if (parentFd < 0)
+        continue;  // the folder is gone since it was listed: its subfolders with it
+      dir = platform::Directory::OpenAt(parentFd, name, &openError_, control_.Listing);
+      if (!dir) {
+        Failed([&] { return FolderPath(plan_, parent) + name + "/"; });
+        continue;
+      }
+      Start(std::move(dir), std::move(name), parent, recursive, nullptr);
+    }
   }
 
  private:
   // A folder that cannot be listed is passed over; one that finds no descriptor left is not
   // the folder's fault, and ends the run there rather than leaving part of the tree undone.
-  std::unique_ptr<platform::Directory> Opened(std::unique_ptr<platform::Directory> dir,
-                                              const std::string& folder) {
-    if (!dir && (openError_ == EMFILE || openError_ == ENFILE)) {
-      plan_.Failure = PlannedFailure{"I/O error " + std::to_string(openError_), folder};
+  template <class PathOf>
+  void Failed(const PathOf& path) {
+    if (openError_ == EMFILE || openError_ == ENFILE) {
+      plan_.Failure = PlannedFailure{"I/O error " + std::to_string(openError_), path()};
       stopped_ = true;
     }
-    return dir;
   }
 
   // Whether the caller asked planning to stop; once seen, it stays seen.
@@ -155,63 +212,105 @@ class Planner {
     }
   }
 
-  void Plan(std::unique_ptr<platform::Directory> dir, const std::string& folder, bool recursive,
-            const SelectionList* selection) {
-    if (stopped_ || StopAsked() || !dir || !visited_.insert(dir->Id()).second)
+  // Lists a folder new to the run: its files wait for a batch of reads, its subfolders for
+  // their turn on the stack.
+  void Start(std::unique_ptr<platform::Directory> dir, std::string name, std::size_t parent,
+             bool recursive, const SelectionList* selection) {
+    if (stopped_ || StopAsked() || !visited_.insert(dir->Id()).second)
       return;
     const std::size_t index = plan_.Folders.size();
-    plan_.Folders.push_back({folder, platform::Utf8ToCp1251(folder), dir->Id(), 0, {}, {}});
+    plan_.Folders.push_back({name, parent, dir->Id(), 0, {}, {}});
     std::vector<ListedName> names;
-    std::vector<std::string> leftovers;
+    std::vector<std::string> leftovers, subfolders;
     if (selection)
       names = Selected(*dir, *selection, leftovers);
     else
-      names = Enumerate(*dir, folder, recursive, leftovers);
+      names = Enumerate(*dir, recursive, leftovers, subfolders);
+    plan_.Folders[index].Leftovers = std::move(leftovers);
     // A listing cut short by a read failure would leave files out and, with numbering, shift
     // the numbers of the others: the run ends at this folder, before its files.
     if (dir->Error() != 0 && !stopped_) {
-      plan_.Failure = PlannedFailure{"I/O error " + std::to_string(dir->Error()), folder};
+      plan_.Failure =
+          PlannedFailure{"I/O error " + std::to_string(dir->Error()), FolderPath(plan_, index)};
       stopped_ = true;
     }
-    // A read failure found while listing below may have ended the plan before this folder.
-    if (index < plan_.Folders.size()) {
+    if (stopped_) {
       plan_.Folders[index].SubtreeEnd = plan_.Folders.size();
-      plan_.Folders[index].Leftovers = std::move(leftovers);
+      return;
     }
-    if (stopped_)
-      return;  // the run ended below, before this folder's files
+    if (StopAsked())
+      return;
     if (NumbersFiles(options_, pattern_))
       names = Sorted(std::move(names));
+    if (subfolders.empty()) {
+      Finish(index);
+    } else {
+      platform::Descriptor fd(::fcntl(dir->Fd(), F_DUPFD_CLOEXEC, 0));
+      if (fd.Get() < 0) {
+        openError_ = errno;
+        Failed([&] { return FolderPath(plan_, index); });
+      }
+      chain_.Push(std::move(name), dir->Id(), std::move(fd));
+      frames_.push_back({index, std::move(subfolders), 0});
+    }
     pendingFiles_ += names.size();
     pending_.push_back({index, std::move(dir), std::move(names)});
-    if (pending_.size() >= kBatchFolders || pendingFiles_ >= kBatchFiles)
+    if (pending_.size() >= kBatchFolders || pendingFiles_ >= kBatchFiles) {
       Flush();
+      ConcludeFinished();
+    }
   }
 
-  // Plans the files of the folders listed so far, in the run's order: one batch of reads for
-  // all of them, so that small folders do not each wait for the threads.
+  // The folder and all below it are listed: its files come next in the run's order.
+  void Finish(std::size_t index) {
+    plan_.Folders[index].SubtreeEnd = plan_.Folders.size();
+    finished_.push_back(index);
+  }
+
+  // Reads the files of the folders listed so far: one batch for all of them, so that small
+  // folders do not each wait for the threads. Their folders are let go after.
   void Flush() {
     std::vector<std::pair<std::size_t, std::size_t>> items;  // (pending folder, file)
     items.reserve(pendingFiles_);
-    std::vector<std::vector<Prepared>> prepared(pending_.size());
+    std::vector<Ready*> ready(pending_.size());
     for (std::size_t p = 0; p < pending_.size(); ++p) {
-      prepared[p].resize(pending_[p].Names.size());
-      for (std::size_t k = 0; k < pending_[p].Names.size(); ++k)
+      Ready& r = ready_[pending_[p].Index];
+      r.Names = std::move(pending_[p].Names);
+      r.Files.resize(r.Names.size());
+      r.NameMax = ::fpathconf(pending_[p].Dir->Fd(), _PC_NAME_MAX);
+      ready[p] = &r;
+      for (std::size_t k = 0; k < r.Names.size(); ++k)
         items.push_back({p, k});
     }
     pool_.ForEach(items.size(), [&](std::size_t i) {
       if (StopAsked())
         return;
       const auto [p, k] = items[i];
-      Prepare(plan_.Folders[pending_[p].Index], pending_[p].Dir->Fd(), pending_[p].Names, k,
-              prepared[p][k]);
+      Prepare(plan_.Folders[pending_[p].Index], pending_[p].Dir->Fd(), ready[p]->Names, k,
+              ready[p]->Files[k]);
       FileRead();
     });
     ReportRead();
-    for (std::size_t p = 0; p < pending_.size() && !readFailed_ && !StopAsked(); ++p)
-      Conclude(pending_[p].Index, pending_[p].Dir->Fd(), pending_[p].Names, prepared[p]);
     pending_.clear();
     pendingFiles_ = 0;
+  }
+
+  // Decides the files of the finished folders whose reads are done, in the run's order.
+  void ConcludeFinished() {
+    while (finishedDone_ < finished_.size() && !readFailed_ && !StopAsked()) {
+      const std::size_t index = finished_[finishedDone_];
+      const auto at = ready_.find(index);
+      if (at == ready_.end())
+        return;  // its reads are in the next batch
+      Ready r = std::move(at->second);
+      ready_.erase(at);
+      ++finishedDone_;
+      Conclude(index, r.NameMax, r.Names, r.Files);
+    }
+    if (finishedDone_ == finished_.size()) {
+      finished_.clear();
+      finishedDone_ = 0;
+    }
   }
 
   // The checked items; a file an earlier run left under a temporary name is read there.
@@ -238,10 +337,11 @@ class Planner {
     return names;
   }
 
-  // Subfolders are planned completely, in enumeration order, before this folder's files. A
+  // The folder's MP3 files and, in a recursive run, its subfolders, in enumeration order. A
   // file an earlier run left under a temporary name is planned under its own name.
-  std::vector<ListedName> Enumerate(platform::Directory& dir, const std::string& folder,
-                                    bool recursive, std::vector<std::string>& leftovers) {
+  std::vector<ListedName> Enumerate(platform::Directory& dir, bool recursive,
+                                    std::vector<std::string>& leftovers,
+                                    std::vector<std::string>& subfolders) {
     std::vector<ListedName> names;
     platform::DirEntry entry;
     while (!stopped_ && !StopAsked() && dir.Next(entry)) {
@@ -254,13 +354,8 @@ class Planner {
         }
       }
       if (entry.IsDirectory) {
-        if (recursive && entry.Name != "." && entry.Name != "..") {
-          const std::string path = folder + entry.Name + "/";
-          Plan(Opened(
-                   platform::Directory::OpenAt(dir.Fd(), entry.Name, &openError_, control_.Listing),
-                   path),
-               path, recursive, nullptr);
-        }
+        if (recursive && entry.Name != "." && entry.Name != "..")
+          subfolders.push_back(std::move(entry.Name));
       } else if (IsMp3Name(entry.Name)) {
         names.push_back({entry.Name, platform::Utf8ToCp1251(entry.Name), {}});
       }
@@ -313,7 +408,7 @@ class Planner {
       return;
     p.Found = p.Read.Tags.Found;
     try {
-      p.Naming = NameFile(names[k].Disk, std::move(p.Read.Tags), folder.Path, k + 1, names.size(),
+      p.Naming = NameFile(names[k].Disk, std::move(p.Read.Tags), folder.Name, k + 1, names.size(),
                           options_, pattern_);
     } catch (...) {
       p.Read.Other = std::current_exception();
@@ -324,10 +419,9 @@ class Planner {
   }
 
   // Decides the folder's files in order; a read failure ends the plan at that file.
-  void Conclude(std::size_t index, int dirFd, const std::vector<ListedName>& names,
+  void Conclude(std::size_t index, long nameMax, const std::vector<ListedName>& names,
                 std::vector<Prepared>& prepared) {
     PlannedFolder& folder = plan_.Folders[index];
-    const long nameMax = ::fpathconf(dirFd, _PC_NAME_MAX);
     folder.Files.reserve(names.size());
     FolderNames state;
     for (std::size_t k = 0; k < names.size(); ++k) {
@@ -345,7 +439,7 @@ class Planner {
       }
       if (p.Read.What == TagRead::State::Failed) {
         Add(folder, PlannedFile(fields, false, PlannedOutcome::ReadFailure, false, p.Read.Stamp));
-        plan_.Failure = PlannedFailure{p.Read.Failure, folder.Path + name.Disk};
+        plan_.Failure = PlannedFailure{p.Read.Failure, FolderPath(plan_, index) + name.Disk};
         EndAt(index);
         return;
       }
@@ -410,8 +504,19 @@ class Planner {
     const std::size_t end = plan_.Folders[index].SubtreeEnd;
     plan_.Folders.erase(plan_.Folders.begin() + static_cast<std::ptrdiff_t>(end),
                         plan_.Folders.end());
+    for (const Frame& f : frames_) {  // not finished yet: the folders above it
+      if (f.Index < end)
+        plan_.Folders[f.Index].SubtreeEnd = end;
+    }
     for (PlannedFolder& f : plan_.Folders)
       f.SubtreeEnd = std::min(f.SubtreeEnd, end);
+    frames_.clear();
+    chain_ = FolderChain();
+    pending_.clear();
+    pendingFiles_ = 0;
+    ready_.clear();
+    finished_.clear();
+    finishedDone_ = 0;
   }
 
   void Add(PlannedFolder& folder, PlannedFile file) {
@@ -420,11 +525,23 @@ class Planner {
     folder.Files.push_back(std::move(file));
   }
 
-  // A folder listed, its files not yet planned; it stays open until they are.
+  // A folder listed, its files not yet read; it stays open until they are.
   struct Pending {
     std::size_t Index;
     std::unique_ptr<platform::Directory> Dir;
     std::vector<ListedName> Names;
+  };
+  // A folder whose files are read, waiting for its turn in the run's order.
+  struct Ready {
+    std::vector<ListedName> Names;
+    std::vector<Prepared> Files;
+    long NameMax = -1;
+  };
+  // A folder on the way down whose subfolders are not all listed yet.
+  struct Frame {
+    std::size_t Index;
+    std::vector<std::string> Subfolders;
+    std::size_t Next = 0;
   };
   static constexpr std::size_t kBatchFolders = 64, kBatchFiles = 4096;
   static constexpr std::size_t kProgressEvery = 16;
@@ -439,6 +556,11 @@ class Planner {
   std::size_t reported_ = 0;  // under progressLock_
   std::vector<Pending> pending_;
   std::size_t pendingFiles_ = 0;
+  std::unordered_map<std::size_t, Ready> ready_;
+  std::vector<std::size_t> finished_;  // folders in the run's order of their files
+  std::size_t finishedDone_ = 0;       // of finished_, those concluded
+  std::vector<Frame> frames_;
+  FolderChain chain_;  // the open folders of frames_, one for one
   RunPlan plan_;
   bool stopped_ = false;     // no more folders are listed
   bool readFailed_ = false;  // a read failure ended the plan

@@ -91,9 +91,15 @@ class PlannedFile {
   PlannedOutcome outcome_ = PlannedOutcome::CannotOpen;
 };
 
+inline constexpr std::size_t kNoFolder = static_cast<std::size_t>(-1);
+
+// One folder of the plan. Its path is its parents' names before its own (FolderPath), so a
+// plan of a deep tree holds each name once.
 struct PlannedFolder {
-  std::string Path;  // disk bytes, ending in '/'
-  std::string Text;  // Windows-1251, as logged
+  // Disk bytes: the run's folder as given (ending in '/') for the first; else the folder's
+  // own name.
+  std::string Name;
+  std::size_t Parent = kNoFolder;  // index in the plan's Folders; kNoFolder for the first
   platform::FolderId Id;
   // The folders below this one are Folders[index + 1, SubtreeEnd) of the plan; their files
   // come before this folder's own, as the run processes them.
@@ -123,6 +129,11 @@ struct RunPlan {
     return Counts[static_cast<std::size_t>(outcome)];
   }
 };
+
+// The whole path of folder `folder` of the plan (disk bytes, ending in '/'), and the same as
+// the log shows it (Windows-1251).
+std::string FolderPath(const RunPlan& plan, std::size_t folder);
+std::string FolderText(const RunPlan& plan, std::size_t folder);
 
 // The folder indices in the order their files are processed (each folder after those below
 // it). Walking these folders' files in turn visits the plan's files in the run's order.

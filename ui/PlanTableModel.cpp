@@ -16,14 +16,14 @@ QString DiskText(std::string_view bytes) {
 }
 
 // A folder below the run's folder by its path from there; the run's folder itself is ".".
+// Made when asked for, so a deep tree's plan holds no path per folder.
 QString RelativeFolder(const RunPlan& plan, std::size_t folder) {
-  const std::string& root = plan.Folders.front().Path;
-  const std::string& path = plan.Folders[folder].Path;
-  std::string_view below = path.size() >= root.size() && path.compare(0, root.size(), root) == 0
-                               ? std::string_view(path).substr(root.size())
-                               : std::string_view(path);
-  if (below.ends_with('/'))
-    below.remove_suffix(1);
+  std::vector<std::size_t> up;
+  for (std::size_t i = folder; plan.Folders[i].Parent != kNoFolder; i = plan.Folders[i].Parent)
+    up.push_back(i);
+  std::string below;
+  for (auto i = up.rbegin(); i != up.rend(); ++i)
+    (below += i == up.rbegin() ? "" : "/") += plan.Folders[*i].Name;
   return below.empty() ? QStringLiteral(".") : DiskText(below);
 }
 
@@ -41,9 +41,6 @@ PlanTableModel::PlanTableModel(SharedPlan plan, int language, QObject* parent)
     return FileOf(row).Outcome() == PlannedOutcome::ReadFailure;
   });
   std::rotate(rows_.begin(), failure, failure == rows_.end() ? failure : failure + 1);
-  folders_.reserve(plan_->Folders.size());
-  for (std::size_t folder = 0; folder < plan_->Folders.size(); ++folder)
-    folders_.push_back(RelativeFolder(*plan_, folder));
   SetPalette(QGuiApplication::palette());
 }
 
@@ -68,7 +65,7 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
     case kSortRole:
       switch (index.column()) {
         case FolderColumn:
-          return folders_[row.Folder];
+          return RelativeFolder(*plan_, row.Folder);
         case OldNameColumn:
           return DiskText(file.DiskName());
         case NewNameColumn:
@@ -148,7 +145,7 @@ QString PlanTableModel::CountsText() const {
   QString text =
       ScreenText(language_, TxtPreviewCounts).arg(files).arg(renamed).arg(files - renamed);
   if (failure) {
-    const QString& folder = folders_[failure->Folder];
+    const QString folder = RelativeFolder(*plan_, failure->Folder);
     const QString name = DiskText(FileOf(*failure).DiskName());
     text += WindowCaption(language_, WindowText::RunEndsAt)
                 .arg(folder == QLatin1String(".") ? name : folder + QLatin1Char('/') + name);

@@ -58,7 +58,6 @@ class PlanTableModel : public QAbstractTableModel {
   SharedPlan plan_;
   int language_;
   std::vector<Row> rows_;
-  std::vector<QString> folders_;  // each folder relative to the run's folder
   std::size_t leftOut_ = 0;
   QBrush problemBrush_;
 };

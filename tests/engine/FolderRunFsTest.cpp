@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <string_view>
 
 #include "engine/FolderRun.h"
 #include "platform/Descriptor.h"
@@ -229,6 +233,154 @@ TEST(ProcessFolderOnDisk, RunningOutOfDescriptorsEndsTheRunAndBlamesNoFile) {
       },
       false);
   EXPECT_EQ(code, 0);
+}
+
+// A chain of `depth` folders named "d" below `top`, made and taken apart one level at a time
+// with two descriptors, so that neither needs one per level. Levels in `files` hold x.mp3
+// titled "T<level>"; with `branches`, each level also holds the folder "e" with y.mp3 titled
+// "E<level>".
+class LongChain {
+ public:
+  LongChain(const fs::path& top, int depth, const std::set<int>& files, bool branches = false)
+      : top_(top) {
+    platform::Descriptor at(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int i = 1; i <= depth && made_; ++i) {
+      made_ = ::mkdirat(at.Get(), "d", 0755) == 0;
+      at = platform::Descriptor(::openat(at.Get(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      const std::string n = std::to_string(i);
+      if (files.count(i))
+        made_ = made_ && Write(at.Get(), "x.mp3", V1File("T" + n));
+      if (branches) {
+        made_ = made_ && ::mkdirat(at.Get(), "e", 0755) == 0;
+        const platform::Descriptor e(::openat(at.Get(), "e", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        made_ = made_ && Write(e.Get(), "y.mp3", V1File("E" + n));
+      }
+    }
+  }
+  bool Made() const { return made_; }
+  // The names in each level's folders, from the top down: {level, "x" or "e/y", name}.
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    platform::Descriptor at(::open(top_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int i = 1;; ++i) {
+      at = platform::Descriptor(::openat(at.Get(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (at.Get() < 0)
+        return names;
+      for (const char* sub : {".", "e"}) {
+        const int fd = ::openat(at.Get(), sub, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+        for (const dirent* d = dir ? ::readdir(dir) : nullptr; d; d = ::readdir(dir)) {
+          if (std::string(d->d_name).ends_with(".mp3"))
+            names.insert(std::to_string(i) + "/" + (sub[0] == 'e' ? "e/" : "") + d->d_name);
+        }
+        if (dir)
+          ::closedir(dir);
+        else if (fd >= 0)
+          ::close(fd);
+      }
+    }
+  }
+  // Every level moves up to the top, so the folder can be removed by path.
+  ~LongChain() {
+    const platform::Descriptor top(::open(top_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    platform::Descriptor at(::openat(top.Get(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int i = 2; at.Get() >= 0; ++i) {
+      const std::string flat = "flat" + std::to_string(i);
+      if (::renameat(at.Get(), "d", top.Get(), flat.c_str()) != 0)
+        break;
+      at = platform::Descriptor(
+          ::openat(top.Get(), flat.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+  }
+
+ private:
+  static bool Write(int dirFd, const char* name, const Bytes& bytes) {
+    const platform::Descriptor fd(
+        ::openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    return ::write(fd.Get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
+  fs::path top_;
+  bool made_ = true;
+};
+
+// Runs `body` in a child that may hold only `descriptors` descriptors; its code, or -1.
+int WithFewDescriptors(rlim_t descriptors, const std::function<int()>& body) {
+  return RunInChild(
+      [&] {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        const rlimit few{descriptors, limit.rlim_max};
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
+          return 3;
+        const int code = body();
+        ::setrlimit(RLIMIT_NOFILE, &limit);  // the sanitizers need descriptors to look
+        return code;
+      },
+      false);
+}
+
+// Far deeper than the stack or the descriptors would take one level each: every level is
+// started once, in order, and the files are renamed deepest first.
+TEST(ProcessFolderOnDisk, AChainOfTwentyThousandFoldersIsRunWhole) {
+  TempDir t;
+  constexpr int kDepth = 20'000;
+  const std::set<int> levels{1, 5'000, 12'345, kDepth};
+  const LongChain chain(t.Path(), kDepth, levels);
+  ASSERT_TRUE(chain.Made());
+  const int code = WithFewDescriptors(256, [&] {
+    std::string folder = t.Folder();
+    int started = 0;
+    bool inOrder = true;
+    Lines renamed;
+    ProcessFolder(t.Folder(), true, nullptr, PlainOptions(), [&](const std::string& line) {
+      constexpr std::string_view kStart = "Process directory [";
+      if (!line.starts_with(kStart)) {
+        renamed.push_back(line);
+        return;
+      }
+      if (started++ > 0)
+        folder += "d/";
+      inOrder = inOrder && line.size() == kStart.size() + folder.size() + 1 &&
+                line.compare(kStart.size(), folder.size(), folder) == 0;
+    });
+    Lines expected;
+    for (auto i = levels.rbegin(); i != levels.rend(); ++i)
+      expected.push_back("File is renamed [x.mp3]->[T" + std::to_string(*i) + ".mp3]");
+    return started != kDepth + 1 ? 4 : !inOrder ? 5 : renamed != expected ? 6 : 0;
+  });
+  EXPECT_EQ(code, 0);
+  std::set<std::string> names;
+  for (int i : levels)
+    names.insert(std::to_string(i) + "/T" + std::to_string(i) + ".mp3");
+  EXPECT_EQ(chain.Names(), names);
+}
+
+// A deep tree with a file and a side folder at every level: the run goes back to folders it
+// let go of, for their files and for the side folders listed after the deep one.
+TEST(ProcessFolderOnDisk, ABranchingTreeDeeperThanItsOpenFoldersIsRunWhole) {
+  TempDir t;
+  constexpr int kDepth = 1'500;
+  std::set<int> levels;
+  for (int i = 1; i <= kDepth; ++i)
+    levels.insert(i);
+  const LongChain chain(t.Path(), kDepth, levels, true);
+  ASSERT_TRUE(chain.Made());
+  const int code = WithFewDescriptors(128, [&] {
+    std::size_t started = 0, renamed = 0, other = 0;
+    ProcessFolder(t.Folder(), true, nullptr, PlainOptions(), [&](const std::string& line) {
+      (line.starts_with("Process directory [") ? started
+       : line.starts_with("File is renamed [") ? renamed
+                                               : other)++;
+    });
+    return started != 2 * kDepth + 1 ? 4 : renamed != 2 * kDepth ? 5 : other != 0 ? 6 : 0;
+  });
+  EXPECT_EQ(code, 0);
+  std::set<std::string> names;
+  for (int i : levels) {
+    names.insert(std::to_string(i) + "/T" + std::to_string(i) + ".mp3");
+    names.insert(std::to_string(i) + "/e/E" + std::to_string(i) + ".mp3");
+  }
+  EXPECT_EQ(chain.Names(), names);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ Outcome RunCopy(std::size_t threads, const std::function<void(RunControl&)>& adj
     const RunPlan plan = PlanRun(root, true, nullptr, Options());
     for (std::size_t i : FileOrder(plan)) {
       for (const PlannedFile& file : plan.Folders[i].Files)
-        out.PlanOrder.push_back(plan.Folders[i].Path.substr(root.size()) +
+        out.PlanOrder.push_back(FolderPath(plan, i).substr(root.size()) +
                                 std::string(file.DiskName()));
     }
     try {

@@ -153,7 +153,7 @@ TEST(PlanRun, ParallelReadsGiveTheSequentialPlan) {
     ASSERT_EQ(many.Folders.size(), one.Folders.size());
     EXPECT_EQ(many.Counts, one.Counts);
     for (std::size_t i = 0; i < one.Folders.size(); ++i) {
-      EXPECT_EQ(many.Folders[i].Path, one.Folders[i].Path);
+      EXPECT_EQ(FolderPath(many, i), FolderPath(one, i));
       EXPECT_EQ(many.Folders[i].SubtreeEnd, one.Folders[i].SubtreeEnd);
       ASSERT_EQ(many.Folders[i].Files.size(), one.Folders[i].Files.size());
       for (std::size_t k = 0; k < one.Folders[i].Files.size(); ++k)
@@ -162,10 +162,10 @@ TEST(PlanRun, ParallelReadsGiveTheSequentialPlan) {
   }
   // Folders start in the run's order, and their files come after those of their subfolders.
   std::vector<std::string> started, filesOf;
-  for (const PlannedFolder& f : one.Folders)
-    started.push_back(f.Path.substr(t.Folder().size()));
+  for (std::size_t i = 0; i < one.Folders.size(); ++i)
+    started.push_back(FolderPath(one, i).substr(t.Folder().size()));
   for (std::size_t i : FileOrder(one))
-    filesOf.push_back(one.Folders[i].Path.substr(t.Folder().size()));
+    filesOf.push_back(FolderPath(one, i).substr(t.Folder().size()));
   ASSERT_EQ(started.size(), 4u);
   EXPECT_EQ(started[0], "");
   EXPECT_EQ(filesOf.back(), "");
