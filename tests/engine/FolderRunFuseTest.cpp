@@ -286,29 +286,38 @@ RunPlan Renumbered(const RunPlan& plan) {
 TEST(RunOnDisk, ANewInodeNumberRefusesTheRenameOnlyWhereNumbersAreKept) {
   FuseMount mount(FuseKind::ExFat);
   TempDir local;
+  const std::string fuse = mount.Failure().empty() ? mount.Folder() : "";
   const struct {
     const char* where;
     std::string folder;
+    int below;  // empty folders below the file's; over 64 the run walks the tree another way
     bool renamed;
   } rows[] = {
-      {"a local folder", local.Folder(), false},
-      {"exFAT through FUSE", mount.Failure().empty() ? mount.Folder() : "", true},
+      {"a local folder", local.Folder(), 0, false},
+      {"exFAT through FUSE", fuse, 0, true},
+      {"exFAT through FUSE, 70 folders below", fuse.empty() ? "" : fuse + "deep/", 70, true},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.where);
     if (r.folder.empty())  // the local folder's row has run
       GTEST_SKIP() << "cannot mount a FUSE file system here: " << mount.Failure();
-    fs::create_directory(r.folder + "sub");
-    WriteFile(r.folder + "sub/a.mp3", V1File("Song"));
+    const std::string sub = r.folder + "sub/";
+    std::string chain = sub;
+    for (int level = 0; level < r.below; ++level)
+      chain += "d/";
+    fs::create_directories(chain);
+    WriteFile(sub + "a.mp3", V1File("Song"));
     const RunPlan plan = Renumbered(PlanRun(r.folder, true, nullptr, PlainOptions()));
     Lines lines;
     const RunSummary summary =
         ExecuteRun(plan, 1, [&](const std::string& l) { lines.push_back(l); });
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[2], r.renamed ? "File is renamed [a.mp3]->[Song.mp3]"
-                                  : "Cannot rename [a.mp3]>[Song.mp3]");
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(r.below) + 3);
+    EXPECT_EQ(lines.back(), r.renamed ? "File is renamed [a.mp3]->[Song.mp3]"
+                                      : "Cannot rename [a.mp3]>[Song.mp3]");
     EXPECT_EQ(summary.Failed, r.renamed ? 0u : 1u);
-    EXPECT_EQ(Names(r.folder + "sub"), std::set<std::string>{r.renamed ? "Song.mp3" : "a.mp3"});
+    const std::set<std::string> names = Names(sub);
+    EXPECT_EQ(names.count(r.renamed ? "Song.mp3" : "a.mp3"), 1u);
+    EXPECT_EQ(names.count(r.renamed ? "a.mp3" : "Song.mp3"), 0u);
   }
 }
 
