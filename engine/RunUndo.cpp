@@ -277,15 +277,17 @@ bool SettleFolder(int fd, const store::JournalFolder& folder, std::int64_t start
   return true;
 }
 
-// Whether any pair of the folder had been renamed.
-bool RenamedIn(int fd, const store::JournalFolder& folder) {
+// The count of the folder's pairs up to its last one found renamed (0 when none was).
+std::size_t RenamedUpTo(int fd, const store::JournalFolder& folder) {
   if (fd < 0)
-    return false;
+    return 0;
   const Listing listing = List(fd);
   const bool trust = platform::KeepsInodes(fd);
-  return std::any_of(folder.Pairs.begin(), folder.Pairs.end(), [&](const store::JournalPair& p) {
-    return FoundRenamed(fd, listing, p, trust);
-  });
+  for (std::size_t k = folder.Pairs.size(); k-- > 0;) {
+    if (FoundRenamed(fd, listing, folder.Pairs[k], trust))
+      return k + 1;
+  }
+  return 0;
 }
 
 // Settles a run without an end record, or the folders a later start could not reach.
@@ -303,19 +305,24 @@ store::Settlement Settle(const JournalRun& run, std::size_t& putBack, std::size_
   for (std::size_t f : run.Pending)
     look[f] = true;
   JournalFolders folders(run);
-  // The folders the run had reached: those with a pair renamed, and the one after the last
-  // of them (the run goes folder after folder); only there can a pair have been in progress.
-  std::vector<bool> reached(run.Folders.size(), false);
-  std::size_t after = 0;
+  // Only a pair near the run's last rename can have been in progress: the run renames several
+  // folders at once, each in order, at most a window of files ahead of the one it has
+  // recorded. A folder's candidate is its pair after its last one renamed.
+  constexpr std::size_t kInProgress = 2048;
+  std::vector<std::size_t> next(run.Folders.size(), 0);
+  std::size_t last = 0;
   for (std::size_t f = run.Folders.size(); f-- > 0;) {
-    if (look[f] && !run.Folders[f].Pairs.empty() &&
-        (reached[f] = RenamedIn(folders.Open(f), run.Folders[f])) && after == 0)
-      after = f + 1;
+    if (look[f] && !run.Folders[f].Pairs.empty()) {
+      next[f] = RenamedUpTo(folders.Open(f), run.Folders[f]);
+      if (next[f] > 0)
+        last = std::max(last, firstPair[f] + next[f]);
+    }
   }
-  while (after < run.Folders.size() && run.Folders[after].Pairs.empty())
-    ++after;
-  if (after < run.Folders.size())
-    reached[after] = true;
+  std::vector<bool> reached(run.Folders.size(), false);
+  for (std::size_t f = 0; f < run.Folders.size(); ++f) {
+    const std::size_t at = firstPair[f] + next[f];
+    reached[f] = at + kInProgress >= last && at <= last + kInProgress;
+  }
   store::Settlement how;
   for (std::size_t f = run.Folders.size(); f-- > 0;) {
     // Newest first, so that a deep chain is walked down once.
