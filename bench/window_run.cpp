@@ -410,6 +410,7 @@ void Million(const fs::path& dir) {
     const double opening = Seconds([&] {
       dialog = std::make_unique<PreviewDialog>(plan, 1, layout, &window.form);
       dialog->show();
+      QCoreApplication::processEvents();  // laid out, as the user sees it
       table = dialog->findChild<QTableView*>();
       dialog->repaint();
     });
@@ -442,6 +443,7 @@ void Million(const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come, also into a file
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   int rounds = 5;
