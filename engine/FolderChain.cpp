@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "platform/File.h"
+
 namespace corvane {
 
 using platform::Descriptor;
@@ -49,8 +51,9 @@ int FolderChain::Fd() {
   for (std::size_t level = open + 1; level <= top; ++level) {
     Descriptor fd = OpenFolderAt(at, levels_[level].Name);
     struct stat st {};
-    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 ||
-        platform::NodeId{st.st_dev, st.st_ino} != levels_[level].Id)
+    // Where inode numbers are made up per lookup, the device has to do (as for a shallow tree).
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || st.st_dev != levels_[level].Id.Device ||
+        (st.st_ino != levels_[level].Id.Inode && platform::KeepsInodes(fd.Get())))
       return -1;
     at = fd.Get();
     if (Kept(level))

@@ -87,17 +87,25 @@ Descriptor OpenFolder(const PlannedFolder& folder, int parentFd) {
                                              : Descriptor();
   struct stat st {};
   if (fd.Get() >= 0 && (::fstat(fd.Get(), &st) != 0 || st.st_dev != folder.Id.Device ||
-                        st.st_ino != folder.Id.Inode))
+                        (st.st_ino != folder.Id.Inode && platform::KeepsInodes(fd.Get()))))
     return Descriptor();
   return fd;
 }
 
 // Whether `name` still is the file the plan read: another file put in its place since, its
 // content rewritten, or a folder or a link there is not renamed under the planned new name.
+// Where the file system makes inode numbers up per lookup (a USB stick through FUSE), a new
+// number alone tells nothing: the kernel may have dropped the file from its caches meanwhile.
 bool IsPlannedFile(int dirFd, const std::string& name, const PlannedFile& file) {
   struct stat st {};
-  return file.Id().Known() && ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISREG(st.st_mode) && platform::StampOf(st) == file.Stamp();
+  if (!file.Id().Known() || ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(st.st_mode))
+    return false;
+  const platform::FileStamp now = platform::StampOf(st), planned = file.Stamp();
+  if (now == planned)
+    return true;
+  return now.Id.Device == planned.Id.Device && now.Size == planned.Size &&
+         now.Modified == planned.Modified && !platform::KeepsInodes(dirFd);
 }
 
 // How many folders deep the plan goes (1: the run's folder alone).

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "engine/TextTable.h"
 #include "platform/CodePage.h"
 #include "platform/Directory.h"
+#include "platform/File.h"
 #include "platform/Rename.h"
 #include "platform/TemporaryName.h"
 
@@ -160,15 +160,6 @@ bool IsTheFile(const struct stat& st, const store::FileIdentity& id, bool trust)
          std::uint64_t(st.st_ino) == id.Inode;
 }
 
-// Whether the folder's file system keeps a file's inode number: FAT and exFAT (kernel or
-// FUSE) and FUSE drivers in general make one up each time the file is looked up afresh.
-bool KeepsInodes(int dirFd) {
-  constexpr long kMsdos = 0x4d44, kExfat = 0x2011BAB0, kFuse = 0x65735546;
-  struct statfs fs {};
-  return dirFd >= 0 && ::fstatfs(dirFd, &fs) == 0 && fs.f_type != kMsdos && fs.f_type != kExfat &&
-         fs.f_type != kFuse;
-}
-
 // The names the folder lists, by exact bytes (a file system that ignores case finds a file
 // under any case of its name), and those of its files under a temporary name.
 struct Listing {
@@ -256,7 +247,7 @@ bool SettleFolder(int fd, const store::JournalFolder& folder, std::int64_t start
   if (fd < 0)
     return false;
   Listing listing = List(fd);
-  const bool trust = KeepsInodes(fd);
+  const bool trust = platform::KeepsInodes(fd);
   const auto found = [&](std::size_t k) {
     return FoundRenamed(fd, listing, folder.Pairs[k], trust);
   };
@@ -291,7 +282,7 @@ std::size_t RenamedUpTo(int fd, const store::JournalFolder& folder) {
   if (fd < 0)
     return 0;
   const Listing listing = List(fd);
-  const bool trust = KeepsInodes(fd);
+  const bool trust = platform::KeepsInodes(fd);
   for (std::size_t k = folder.Pairs.size(); k-- > 0;) {
     if (FoundRenamed(fd, listing, folder.Pairs[k], trust))
       return k + 1;
@@ -416,7 +407,7 @@ void TakeBack(Journal& journal, const JournalRun& undo, int language, const LogS
     if (folder.Pairs.empty())
       continue;
     const int fd = folders.Open(f);
-    const bool trust = KeepsInodes(fd);
+    const bool trust = platform::KeepsInodes(fd);
     const std::string& started = Text(language, TxtUndoFolder);
     const std::string path = store::FolderPath(undo, f);
     SendLogLine(log, started + " [" + platform::Utf8ToCp1251(path) + "]",

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "platform/IoError.h"
@@ -12,6 +13,13 @@ namespace corvane::platform {
 FileStamp StampOf(const struct stat& st) {
   return {NodeId{st.st_dev, st.st_ino}, static_cast<std::int64_t>(st.st_size),
           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+bool KeepsInodes(int dirFd) {
+  constexpr long kMsdos = 0x4d44, kExfat = 0x2011BAB0, kFuse = 0x65735546;
+  struct statfs fs {};
+  return dirFd >= 0 && ::fstatfs(dirFd, &fs) == 0 && fs.f_type != kMsdos && fs.f_type != kExfat &&
+         fs.f_type != kFuse;
 }
 
 Descriptor OpenForReading(int dirFd, const std::string& name, int& error, FileStamp* stamp) {

@@ -27,6 +27,11 @@ struct FileStamp {
 };
 FileStamp StampOf(const struct stat& st);
 
+// Whether the file system of the folder `dirFd` keeps a file's inode number. FAT and exFAT
+// (kernel or FUSE) and FUSE drivers in general make one up whenever a file is looked up
+// afresh, as after the kernel has dropped it from its caches.
+bool KeepsInodes(int dirFd);
+
 // The one way the program opens a file to read: read-only, without blocking (a FIFO or device
 // in the file's place cannot hang it) and only when it is a regular file (else EINVAL).
 // `name` is inside the folder `dirFd`, or a path with AT_FDCWD. On failure the descriptor is

@@ -12,6 +12,7 @@
 
 #include "engine/FolderRun.h"
 #include "engine/RunExecute.h"
+#include "engine/RunPlan.h"
 #include "engine/RunUndo.h"
 #include "platform/Descriptor.h"
 #include "tests/engine/FolderRunSupport.h"
@@ -263,6 +264,62 @@ TEST_P(CaseOnlyRaceOnFuse, ARacingThreadLeavesNoFileHidden) {
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, CaseOnlyRaceOnFuse,
                          testing::Values(FuseKind::ExFat, FuseKind::Fat), FuseKindTestName);
+
+// The plan with every file and folder under another inode number, as a FUSE driver gives
+// them once the kernel has dropped them from its caches between the plan and the renames.
+RunPlan Renumbered(const RunPlan& plan) {
+  RunPlan copy = plan;
+  for (PlannedFolder& folder : copy.Folders) {
+    folder.Id.Inode += 100000;
+    for (PlannedFile& file : folder.Files) {
+      platform::FileStamp stamp = file.Stamp();
+      stamp.Id.Inode += 100000;
+      PlannedFile renumbered({file.DiskName(), file.Text(), file.Title(), file.Artist(),
+                              file.Track(), file.NewName(), file.NewDiskName(), file.Failure()},
+                             file.TagFound(), file.Outcome(), file.CaseOnly(), stamp);
+      file = std::move(renumbered);
+    }
+  }
+  return copy;
+}
+
+TEST(RunOnDisk, ANewInodeNumberRefusesTheRenameOnlyWhereNumbersAreKept) {
+  FuseMount mount(FuseKind::ExFat);
+  TempDir local;
+  const std::string fuse = mount.Failure().empty() ? mount.Folder() : "";
+  const struct {
+    const char* where;
+    std::string folder;
+    int below;  // empty folders below the file's; over 64 the run walks the tree another way
+    bool renamed;
+  } rows[] = {
+      {"a local folder", local.Folder(), 0, false},
+      {"exFAT through FUSE", fuse, 0, true},
+      {"exFAT through FUSE, 70 folders below", fuse.empty() ? "" : fuse + "deep/", 70, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.where);
+    if (r.folder.empty())  // the local folder's row has run
+      GTEST_SKIP() << "cannot mount a FUSE file system here: " << mount.Failure();
+    const std::string sub = r.folder + "sub/";
+    std::string chain = sub;
+    for (int level = 0; level < r.below; ++level)
+      chain += "d/";
+    fs::create_directories(chain);
+    WriteFile(sub + "a.mp3", V1File("Song"));
+    const RunPlan plan = Renumbered(PlanRun(r.folder, true, nullptr, PlainOptions()));
+    Lines lines;
+    const RunSummary summary =
+        ExecuteRun(plan, 1, [&](const std::string& l) { lines.push_back(l); });
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(r.below) + 3);
+    EXPECT_EQ(lines.back(), r.renamed ? "File is renamed [a.mp3]->[Song.mp3]"
+                                      : "Cannot rename [a.mp3]>[Song.mp3]");
+    EXPECT_EQ(summary.Failed, r.renamed ? 0u : 1u);
+    const std::set<std::string> names = Names(sub);
+    EXPECT_EQ(names.count(r.renamed ? "Song.mp3" : "a.mp3"), 1u);
+    EXPECT_EQ(names.count(r.renamed ? "a.mp3" : "Song.mp3"), 0u);
+  }
+}
 
 }  // namespace
 }  // namespace corvane::test
