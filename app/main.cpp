@@ -25,6 +25,8 @@ int main(int argc, char* argv[]) {
   if (!command.WindowLine)
     return corvane::RunCommandLine(command, corvane::store::LocateAppFiles());
 
+  if (!corvane::WindowCanStart(Arguments(argc, argv), corvane::store::LocateAppFiles()))
+    return corvane::kExitFailure;
   QApplication app(argc, argv);  // takes Qt's own options out of argv
   command = corvane::ParseCommandLine(Arguments(argc, argv));
   if (command.Problem != corvane::CommandLine::Usage::Fine)

@@ -367,8 +367,7 @@ double WorstPage(QAbstractScrollArea& view, int pages) {
 // A million files in 10,000 folders of 100, warm, all in one process so that its peak memory
 // is the window's: the window's Preview (planning and the table), the table opened from a
 // plan and scrolled, then Process in the window against the floor on a copy of the corpus.
-void Million(const fs::path& dir) {
-  constexpr int kMillion = 1'000'000;
+void Million(const fs::path& dir, int kMillion) {
   const fs::path windowRoot = dir / "window_million", floorRoot = dir / "window_million_floor";
   const double writing = Seconds([&] {
     bench::WriteCorpus(windowRoot, kMillion, 100);
@@ -449,6 +448,7 @@ int main(int argc, char** argv) {
   int rounds = 5;
   fs::path dir = fs::temp_directory_path();
   std::string only;  // empty: every figure
+  int files = 1'000'000;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--rounds") == 0)
       rounds = std::max(1, std::atoi(argv[i + 1]));
@@ -456,6 +456,8 @@ int main(int argc, char** argv) {
       dir = argv[i + 1];
     else if (std::strcmp(argv[i], "--only") == 0)
       only = argv[i + 1];
+    else if (std::strcmp(argv[i], "--files") == 0)  // for million: fewer, to look closer
+      files = std::max(100, std::atoi(argv[i + 1]));
   }
   const auto wants = [&only](const char* figure) { return only.empty() || only == figure; };
   try {
@@ -472,7 +474,7 @@ int main(int argc, char** argv) {
     if (wants("scroll"))
       Scroll();
     if (only == "million")
-      Million(dir);
+      Million(dir, files);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "%s\n", failure.what());
     return 1;

@@ -3,8 +3,10 @@
 #include <signal.h>
 
 #include <QLocale>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -279,6 +281,18 @@ int RunCommandLine(const CommandLine& command, const store::AppFiles& files) {
       break;
   }
   return session.Usage(command);
+}
+
+bool WindowCanStart(const std::vector<std::string>& arguments, const store::AppFiles& files) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value)
+      return true;
+  }
+  if (std::find(arguments.begin(), arguments.end(), "-platform") != arguments.end())
+    return true;
+  Print(stderr, "corvane: " + Session(files, ReadSettings(files)).Text(TxtCliNoDisplay));
+  return false;
 }
 
 std::optional<std::string> WindowFolder(const CommandLine& command, const store::AppFiles& files) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/CommandLine.h"
 #include "store/AppFiles.h"
@@ -23,5 +24,9 @@ int RunCommandLine(const CommandLine& command, const store::AppFiles& files);
 // disk bytes without a trailing slash (but at the root). Empty when none was given; nullopt,
 // after the message, when it is no folder.
 std::optional<std::string> WindowFolder(const CommandLine& command, const store::AppFiles& files);
+
+// Whether the window has somewhere to show: a display, or a Qt platform chosen (the variable or
+// `-platform`). Else says so on standard error in the settings' language, where Qt would abort.
+bool WindowCanStart(const std::vector<std::string>& arguments, const store::AppFiles& files);
 
 }  // namespace corvane

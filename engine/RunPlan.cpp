@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "engine/ReadAhead.h"
 #include "platform/CodePage.h"
 #include "platform/Collator.h"
+#include "platform/File.h"
 #include "platform/TemporaryName.h"
 
 namespace corvane {
@@ -389,15 +392,47 @@ class Planner {
     Target Where = Target::Free;
   };
 
-  static Target LookUp(int dirFd, const std::string& from, const std::string& to) {
+  // Whether two names differ in letter case alone, as a file system that ignores case
+  // compares them (full case folding); a name that is not UTF-8 differs.
+  static bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    const auto utf16 = [](const std::string& s, std::u16string& out) {
+      UErrorCode error = U_ZERO_ERROR;
+      std::int32_t length = 0;
+      out.resize(s.size());  // never more UTF-16 units than UTF-8 bytes
+      u_strFromUTF8(out.data(), static_cast<std::int32_t>(out.size()), &length, s.data(),
+                    static_cast<std::int32_t>(s.size()), &error);
+      out.resize(static_cast<std::size_t>(std::max(length, 0)));
+      return U_SUCCESS(error);
+    };
+    std::u16string x, y;
+    if (!utf16(a, x) || !utf16(b, y))
+      return false;
+    UErrorCode error = U_ZERO_ERROR;
+    return u_strCaseCompare(x.data(), static_cast<std::int32_t>(x.size()), y.data(),
+                            static_cast<std::int32_t>(y.size()), U_FOLD_CASE_DEFAULT,
+                            &error) == 0 &&
+           U_SUCCESS(error);
+  }
+
+  static Target LookUp(int dirFd, const std::string& from, const std::string& to,
+                       const std::vector<ListedName>& names) {
     struct stat target {
     }, source{};
     if (::fstatat(dirFd, to.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0)
       return errno == ENAMETOOLONG ? Target::NameTooLong : Target::Free;
     if (::fstatat(dirFd, from.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0 ||
-        source.st_dev != target.st_dev || source.st_ino != target.st_ino)
+        source.st_dev != target.st_dev)
       return Target::Taken;
-    return Target::SameFile;
+    if (source.st_ino == target.st_ino)
+      return Target::SameFile;
+    // Where inode numbers are made up per lookup (exFAT and FAT through FUSE number each
+    // spelling of a name apart), the new name is the file's own when it differs by case alone
+    // and the folder lists no file under it.
+    if (!platform::KeepsInodes(dirFd) && SameIgnoringCase(from, to) &&
+        std::none_of(names.begin(), names.end(),
+                     [&](const ListedName& n) { return n.OnDisk() == to; }))
+      return Target::SameFile;
+    return Target::Taken;
   }
 
   // Runs on the read-ahead threads.
@@ -415,7 +450,7 @@ class Planner {
       return;
     }
     if (p.Naming.What == FileNaming::Kind::Named && p.Naming.NewDisk != names[k].Disk)
-      p.Where = LookUp(dirFd, names[k].OnDisk(), p.Naming.NewDisk);
+      p.Where = LookUp(dirFd, names[k].OnDisk(), p.Naming.NewDisk, names);
   }
 
   // Decides the folder's files in order; a read failure ends the plan at that file.

@@ -130,6 +130,9 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"однобайтовый текст т&эгов", "single-&byte tag text"},      // 74
     {"автоматически", "automatic"},                              // 75
     {"; запуск прервётся на [%1]", "; the run ends at [%1]"},    // 76
+    {"нет дисплея для окна (DISPLAY и WAYLAND_DISPLAY пусты); без окна: corvane --help",
+     "no display for the window (DISPLAY and WAYLAND_DISPLAY are empty); without one: "
+     "corvane --help"},  // 77
 }};
 
 struct Table {

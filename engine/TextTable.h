@@ -73,10 +73,11 @@ enum TextId : int {
   TxtSingleByteText = 74,
   TxtAutomatic = 75,
   TxtCliRunEndsAt = 76,  // after the preview's counts; %1 the file, relative to the folder
+  TxtCliNoDisplay = 77,  // the window asked for where there is no display
 };
 
 inline constexpr int kOutcomeTexts = 10;
-inline constexpr int kTextCount = 77;
+inline constexpr int kTextCount = 78;
 
 // The text id of a planned outcome (PlannedOutcome as a number).
 TextId OutcomeText(std::size_t outcome);

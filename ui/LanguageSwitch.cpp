@@ -45,6 +45,8 @@ void TMainForm::LangPanelClick(bool fromUser) {
   ui_->ExampleLabel->adjustSize();
   FitSetupPage(*ui_);
   FitRunButtons();
+  if (summaryOf_)
+    ShowSummary(WorkEnd(*summaryOf_));
 }
 
 }  // namespace corvane

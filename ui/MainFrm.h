@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -165,6 +166,8 @@ class TMainForm : public QWidget {
   std::unique_ptr<RunController> controller_;  // the run, preview and undo lifecycle
   QLabel* progressLabel_ = nullptr;            // in the status bar: what the work has done so far
   QProgressBar* progressBar_ = nullptr;
+  // The end the status bar's summary tells, so that a switch of language tells it again.
+  std::optional<WorkEnd> summaryOf_;
   store::AppFiles files_;
   WindowLifecycle* lifecycle_ = nullptr;  // owned by this window
 };

@@ -57,6 +57,7 @@ void TMainForm::BeginWork(bool readsTags) {
   ReflectActivity();
   ui_->AbortPanel->show();
   ui_->StatusBar->clearMessage();
+  summaryOf_.reset();
   if (readsTags) {
     ShowReading(0);
   } else {
@@ -124,10 +125,13 @@ void TMainForm::ShowSummary(const WorkEnd& end) {
                   .arg(end.Planned - end.Renamed);
   else
     summary = WindowCaption(language, WindowText::UndoSummary).arg(end.Renamed).arg(end.Planned);
-  if (summary.isEmpty())
+  summaryOf_.reset();
+  if (summary.isEmpty()) {
     ui_->StatusBar->clearMessage();
-  else
+  } else {
     ui_->StatusBar->showMessage(summary);
+    summaryOf_ = end;
+  }
 }
 
 // After a run or an undo the list shows the names as they are now; after a failure it keeps

@@ -159,6 +159,7 @@ TEST(Program, HelpVersionAndBadUsageNeedNoDisplayAndWriteNothing) {
       {{"--bogus", "music"}, 2, "", "corvane: unknown option: --bogus\n"},
       {{"--undo", "music"}, 2, "", "corvane: unexpected argument: music\n"},
       {{"--recursive", "music"}, 2, "", "corvane: unexpected argument: --recursive\n"},
+      {{"music"}, 2, "", "corvane: no display for the window"},  // where Qt would abort
   };
   WriteFile(music / "b.mp3", V1("Song"));
   for (const auto& row : rows) {

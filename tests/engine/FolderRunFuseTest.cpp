@@ -321,5 +321,43 @@ TEST(RunOnDisk, ANewInodeNumberRefusesTheRenameOnlyWhereNumbersAreKept) {
   }
 }
 
+// exFAT through FUSE numbers each spelling of a name apart: the plan still tells the file's
+// own name in another case (a case-only change) from a second file that wants that name.
+TEST(PlanOnDisk, ACaseOnlyChangeIsTheFilesOwnWhereCaseIsIgnored) {
+  FuseMount mount(FuseKind::ExFat);
+  TempDir local;
+  const struct {
+    const char* where;
+    std::string folder;
+    bool caseOnly;
+  } rows[] = {
+      {"a local folder", local.Folder(), false},
+      {"exFAT through FUSE", mount.Failure().empty() ? mount.Folder() : "", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.where);
+    if (r.folder.empty())  // the local folder's row has run
+      GTEST_SKIP() << "cannot mount a FUSE file system here: " << mount.Failure();
+    WriteFile(r.folder + "song.mp3", V1File("Song"));
+    WriteFile(r.folder + "x.mp3", V1File("Song"));
+    const RunPlan plan = PlanRun(r.folder, false, nullptr, PlainOptions());
+    ASSERT_EQ(plan.Folders.size(), 1u);
+    // Whichever goes first takes the name; the plan says which, and the run does as planned.
+    const PlannedFile* first = nullptr;
+    const PlannedFile* second = nullptr;
+    for (const PlannedFile& file : plan.Folders[0].Files)
+      (file.Outcome() == PlannedOutcome::Renamed ? first : second) = &file;
+    ASSERT_TRUE(first && second) << "exactly one file takes the name";
+    EXPECT_NE(second->Outcome(), PlannedOutcome::Renamed);
+    EXPECT_EQ(first->CaseOnly(), r.caseOnly && first->DiskName() == "song.mp3");
+    Lines lines;
+    ExecuteRun(plan, 1, [&](const std::string& l) { lines.push_back(l); });
+    const std::string a(first->DiskName()), b(second->DiskName());
+    EXPECT_EQ(AsSet(lines), (LineSet{"Process directory [" + r.folder + "]",
+                                     "File is renamed [" + a + "]->[Song.mp3]",
+                                     "Cannot rename [" + b + "]>[Song.mp3]"}));
+  }
+}
+
 }  // namespace
 }  // namespace corvane::test

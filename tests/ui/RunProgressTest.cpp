@@ -70,14 +70,17 @@ void RunProgressTest::slowRunFollowedToTheEnd_data() {
   QTest::addColumn<QString>("summary");
   QTest::addColumn<QString>("undone");
   QTest::addColumn<QString>("barName");
+  QTest::addColumn<QString>("undoneSwitched");  // the same summary once the language switches
   QTest::newRow("Russian") << 0 << "^Файлов: (\\d+) из 80$"
                            << "Переименовано 80 из 80, не по плану: 0"
                            << "Возвращено имён: 80 из 80"
-                           << "Ход работы";
+                           << "Ход работы"
+                           << "Names taken back: 80 of 80";
   QTest::newRow("English") << 1 << "^Files: (\\d+) of 80$"
                            << "Renamed 80 of 80 files, 0 not as planned"
                            << "Names taken back: 80 of 80"
-                           << "Progress";
+                           << "Progress"
+                           << "Возвращено имён: 80 из 80";
 }
 
 // While lines come the pane shows the newest of them; once the user scrolls up it stays
@@ -88,6 +91,7 @@ void RunProgressTest::slowRunFollowedToTheEnd() {
   QFETCH(QString, summary);
   QFETCH(QString, undone);
   QFETCH(QString, barName);
+  QFETCH(QString, undoneSwitched);
   FolderFixture f;
   AddMany(f, 80);
   corvane::test::SwitchLanguage(f.form, language);
@@ -134,6 +138,8 @@ void RunProgressTest::slowRunFollowedToTheEnd() {
   Click(Control(f.form, "UndoBitBtn"));
   QVERIFY(ended.wait(20000));
   QCOMPARE(Summary(f.form), undone);
+  corvane::test::SwitchLanguage(f.form, 1 - language);
+  QCOMPARE(Summary(f.form), undoneSwitched);
 }
 
 void RunProgressTest::abortWhileReadingTags_data() {
