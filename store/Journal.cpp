@@ -576,8 +576,9 @@ void Journal::Rewrite(bool salvage) {
     if (::stat(path_.c_str(), &st) == 0) {
       if (ReadOnly(st, path_))
         Fail(EACCES);
-      if (::geteuid() == 0)
-        (void)::fchown(out.Get(), st.st_uid, st.st_gid);
+      // Keeping root's copy owned by the user is best effort: a failure leaves root's file.
+      if (::geteuid() == 0 && ::fchown(out.Get(), st.st_uid, st.st_gid) != 0) {
+      }
     }
   }
   const bool copy = s.Reader.Version() == format::kVersion;

@@ -111,7 +111,7 @@ std::vector<int> AtOnce(const std::vector<std::function<int()>>& bodies) {
     if (pid == 0) {
       ::close(go[1]);
       char c;
-      (void)::read(go[0], &c, 1);
+      [[maybe_unused]] const ssize_t got = ::read(go[0], &c, 1);
       int code = 100;
       try {
         code = body();
