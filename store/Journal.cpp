@@ -426,7 +426,9 @@ void Journal::Append(std::string_view bytes, std::string_view more, bool sync) {
     s.Seen = MarkOf(st);
 }
 
-std::uint64_t Journal::Begin(const JournalRun& run) {
+namespace {
+// The records of a run given whole, as a writer would have encoded them.
+JournalWriter WriterOf(const JournalRun& run) {
   JournalWriter writer(run.Kind, run.UndoOf);
   for (const JournalFolder& folder : run.Folders) {
     if (folder.Parent == kNoFolder)
@@ -436,7 +438,12 @@ std::uint64_t Journal::Begin(const JournalRun& run) {
     for (const JournalPair& pair : folder.Pairs)
       writer.Pair(pair.Old, pair.New, pair.CaseOnly, pair.Id);
   }
-  return Begin(std::move(writer));
+  return writer;
+}
+}  // namespace
+
+std::uint64_t Journal::Begin(const JournalRun& run) {
+  return Begin(WriterOf(run));
 }
 
 std::uint64_t Journal::Begin(JournalWriter writer) {
@@ -452,16 +459,7 @@ std::uint64_t Journal::BeginChosen(
   JournalRun run;
   if (!choose(*this, run))
     return 0;
-  JournalWriter writer(run.Kind, run.UndoOf);
-  for (const JournalFolder& folder : run.Folders) {
-    if (folder.Parent == kNoFolder)
-      writer.Folder(folder.Path);
-    else
-      writer.Folder(folder.Parent, folder.Path);
-    for (const JournalPair& pair : folder.Pairs)
-      writer.Pair(pair.Old, pair.New, pair.CaseOnly, pair.Id);
-  }
-  return BeginLocked(std::move(writer));
+  return BeginLocked(WriterOf(run));
 }
 
 std::uint64_t Journal::BeginLocked(JournalWriter writer) {

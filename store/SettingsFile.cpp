@@ -175,24 +175,12 @@ std::string FolderSettingsLine(const std::string& folder) {
   return slash == 0 ? "/" : folder.substr(0, slash);
 }
 
-namespace {
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-}  // namespace
-
 std::string SettingsPattern(std::string_view line) {
   std::string bytes;
   bytes.reserve(line.size());
   for (std::size_t i = 0; i < line.size(); ++i) {
-    const int high = line[i] == '%' && i + 2 < line.size() ? HexValue(line[i + 1]) : -1;
-    const int low = high >= 0 ? HexValue(line[i + 2]) : -1;
+    const int high = line[i] == '%' && i + 2 < line.size() ? HexDigit(line[i + 1]) : -1;
+    const int low = high >= 0 ? HexDigit(line[i + 2]) : -1;
     if (low < 0) {
       bytes.push_back(line[i]);
       continue;
