@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -301,7 +302,7 @@ void Scan(const fs::path& dir, int rounds) {
 
 void Scroll() {
   Window window;
-  auto* log = Find<QListWidget>(window.form, "ProtoListBox");
+  auto* log = Find<QListView>(window.form, "ProtoListBox");
   const double append = Seconds([&] {
     for (int i = 0; i < kLogLines; ++i)
       window.form.LogLine("File is renamed [track" + std::to_string(i) + ".mp3]->[" +
@@ -336,7 +337,7 @@ void Scroll() {
       "log of %d lines: %d appended one by one and shown in %.3f s, %d more in a run's batches "
       "of 2000 in %.3f s; page down and repaint: median %.3f ms,"
       " worst %.3f ms over %zu pages; to the end %.3f ms, to the start %.3f ms\n",
-      log->count(), kLogLines, append, kLogLines, batches, Median(pages) * 1e3,
+      log->model()->rowCount(), kLogLines, append, kLogLines, batches, Median(pages) * 1e3,
       *std::max_element(pages.begin(), pages.end()) * 1e3, pages.size(), toEnd * 1e3,
       toStart * 1e3);
 }

@@ -9,7 +9,10 @@ RunController::RunController(std::string journalPath, Activity& activity, QObjec
       activity_(activity),
       worker_(std::make_unique<RunWorker>(std::move(journalPath), &stop_)) {
   worker_->moveToThread(&thread_);
-  connect(worker_.get(), &RunWorker::lines, this, &RunController::lines);
+  connect(worker_.get(), &RunWorker::lines, this, [this](const LogBatch& batch) {
+    emit lines(batch);
+    worker_->BatchTaken();
+  });
   connect(worker_.get(), &RunWorker::reading, this, &RunController::reading);
   connect(worker_.get(), &RunWorker::progress, this, &RunController::progress);
   connect(worker_.get(), &RunWorker::planned, this, &RunController::planned);
