@@ -50,8 +50,8 @@ class RenamePipeline {
   // `parents`: each folder's parent (kStart for none); `steps`: in the run's order, a
   // folder's start before its files and before the starts of the folders below it, its files
   // one after another.
-  RenamePipeline(RenameSteps& run, const std::vector<std::size_t>& parents,
-                 std::vector<Step> steps, std::size_t threads);
+  RenamePipeline(RenameSteps& run, const std::vector<std::size_t>& parents, std::vector<Step> steps,
+                 std::size_t threads);
   ~RenamePipeline();
   RenamePipeline(const RenamePipeline&) = delete;
   RenamePipeline& operator=(const RenamePipeline&) = delete;

@@ -78,10 +78,9 @@ void LogLineStore::Add(std::string_view line, std::string_view screen) {
 }
 
 std::optional<std::string_view> LogLineStore::Screen(std::size_t i) const {
-  const auto found = std::lower_bound(screens_.begin(), screens_.end(), i,
-                                      [](const auto& entry, std::size_t line) {
-                                        return entry.first < line;
-                                      });
+  const auto found =
+      std::lower_bound(screens_.begin(), screens_.end(), i,
+                       [](const auto& entry, std::size_t line) { return entry.first < line; });
   if (found == screens_.end() || found->first != i)
     return std::nullopt;
   return View(found->second);

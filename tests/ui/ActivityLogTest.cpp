@@ -29,12 +29,11 @@ void ActivityLogTest::linesKeptExactly_data() {
   QTest::addColumn<bool>("kept");          // the screen form is kept beside the line
   QTest::newRow("ascii") << QByteArray("File is renamed [a.mp3]->[01 - A.mp3]")
                          << QByteArray("File is renamed [a.mp3]->[01 - A.mp3]") << false;
-  QTest::newRow("cyrillic") << QByteArray("\xCF\xE5\xF1\xED\xFF")
-                            << QByteArray("Песня") << false;
+  QTest::newRow("cyrillic") << QByteArray("\xCF\xE5\xF1\xED\xFF") << QByteArray("Песня") << false;
   QTest::newRow("outside Windows-1251")
       << QByteArray("[Caf? ?.mp3]") << QByteArray("[Café ★.mp3]") << true;
-  QTest::newRow("name not UTF-8 on disk") << QByteArray("[\xE0.mp3]") << QByteArray("[?.mp3]")
-                                          << true;
+  QTest::newRow("name not UTF-8 on disk")
+      << QByteArray("[\xE0.mp3]") << QByteArray("[?.mp3]") << true;
   QTest::newRow("screen longer") << QByteArray("ab") << QByteArray("abc") << true;
   QTest::newRow("screen shorter") << QByteArray("\xE0\xE1") << QByteArray("а") << true;
   QTest::newRow("empty") << QByteArray() << QByteArray() << false;
