@@ -1,5 +1,6 @@
 #include "ui/RunController.h"
 
+#include "platform/FreedMemory.h"
 #include "ui/RunWorker.h"
 
 namespace corvane {
@@ -21,6 +22,7 @@ RunController::RunController(std::string journalPath, Activity& activity, QObjec
     if (end.Work != WorkEnd::Kind::Start)
       activity_.EndRun();
     emit ended(end);
+    ReturnFreedMemory();  // the work's plan and lines are gone by the time it runs
   });
   thread_.start();
 }
@@ -29,6 +31,10 @@ RunController::~RunController() {
   stop_ = true;
   thread_.quit();
   thread_.wait();
+}
+
+void RunController::ReturnFreedMemory() {
+  QMetaObject::invokeMethod(worker_.get(), [] { platform::ReturnFreedMemory(); });
 }
 
 void RunController::SetPausePerFile(std::chrono::milliseconds pause) {
