@@ -331,6 +331,7 @@ void Scroll() {
   const double batches = Seconds([&] {
     for (int i = 0; i < kLogLines; i += 2000)
       window.form.AppendLogLines(batch);
+    window.form.ShowNewestLogLine();  // as a run's end does
     QCoreApplication::processEvents();
   });
   QScrollBar* bar = log->verticalScrollBar();
