@@ -66,13 +66,20 @@ void RenamePipeline::Dispatch() {
       const std::lock_guard lock(mutex_);
       begun_ = std::max(begun_, at + 1);
     }
-    if (f.Files > 0)
+    if (f.Files > 0) {
       waiting_.push({f.FirstFile, i});
+      if (run_.WaitsForEarlier(i))
+        barriers_.push(f.FirstFile);
+    }
   }
   // A folder's files go to the workers only once every folder whose start comes before
-  // them is open, so the workers take the files in the run's order.
+  // them is open, so the workers take the files in the run's order; those of a folder that
+  // waits, and all after them, once every step before it is finished.
+  while (!barriers_.empty() && barriers_.top() <= logged_)
+    barriers_.pop();
   const std::size_t ready =
-      std::min(Limit(), nextStart_ < starts_.size() ? starts_[nextStart_] : steps_.size());
+      std::min({Limit(), nextStart_ < starts_.size() ? starts_[nextStart_] : steps_.size(),
+                barriers_.empty() ? steps_.size() : barriers_.top()});
   bool handed = false;
   {
     const std::lock_guard lock(mutex_);

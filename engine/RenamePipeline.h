@@ -30,6 +30,9 @@ class RenameSteps {
   virtual bool StopAsked() const = 0;
   // When a step throws: each step begun after the last one finished, and whether it renamed.
   virtual void Abandoned(std::size_t folder, std::size_t file, bool renamed) = 0;
+  // Asked once the folder is open: whether its files wait until every step before them has
+  // finished (a folder already met under another name, whose renames must not overlap).
+  virtual bool WaitsForEarlier(std::size_t /*folder*/) const { return false; }
 
  protected:
   ~RenameSteps() = default;
@@ -93,6 +96,8 @@ class RenamePipeline {
   std::priority_queue<std::pair<std::size_t, std::size_t>,
                       std::vector<std::pair<std::size_t, std::size_t>>, std::greater<>>
       waiting_;  // (first file's step, folder), opened but not yet handed on
+  std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>>
+      barriers_;  // first file steps of folders that wait for the earlier ones
   std::size_t nextStart_ = 0, open_ = 0, logged_ = 0;
   std::size_t counted_ = 0;  // the steps before it are finished
   bool stopping_ = false, stopped_ = false;

@@ -417,5 +417,45 @@ TEST(JournaledRun, AStartBesideARunningCopyLeavesItsRunAlone) {
   EXPECT_EQ(lines, Lines{"Interrupted run, files renamed [1]"});
 }
 
+// A device without no-replace renames or hard links, as exFAT and FAT are through FUSE: each
+// refusal is a round trip to the driver, so the run and its undo ask once and then reserve.
+int noReplaceAsked = 0, linkAsked = 0;
+int RefuseNoReplace(int, const char*, const char*) {
+  ++noReplaceAsked;
+  errno = EINVAL;
+  return -1;
+}
+int RefuseLink(int, const char*, const char*) {
+  ++linkAsked;
+  errno = EPERM;
+  return -1;
+}
+
+TEST(JournaledRun, ARunAndItsUndoAskADeviceForWhatItLacksOnce) {
+  Fixture f;
+  for (int k = 0; k < 6; ++k)
+    WriteFile(f.music.Path() / ("t" + std::to_string(k) + ".mp3"),
+              V1File("Song " + std::to_string(k)));
+  const std::set<std::string> before = Names(f.music.Path());
+  const platform::RenameCalls& sys = platform::SystemRenameCalls();
+  const platform::RenameCalls lacking{RefuseNoReplace, RefuseLink, sys.Unlink, sys.Rename,
+                                      sys.CreateExclusive};
+  RunControl control;
+  control.Renames = &lacking;
+  store::Journal journal = store::Journal::Open(f.JournalPath());
+  Lines lines;
+  noReplaceAsked = linkAsked = 0;
+  EXPECT_EQ(RunMusic(f, journal, lines, control).Renamed, 6u);
+  EXPECT_EQ(noReplaceAsked, 1);
+  EXPECT_EQ(linkAsked, 1);
+  noReplaceAsked = linkAsked = 0;
+  const std::optional<UndoSummary> u = UndoLastRun(journal, 1, Collect(lines), control);
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->Undone, 6u);
+  EXPECT_EQ(noReplaceAsked, 1);
+  EXPECT_EQ(linkAsked, 1);
+  EXPECT_EQ(Names(f.music.Path()), before);
+}
+
 }  // namespace
 }  // namespace corvane::test
