@@ -8,6 +8,7 @@
 //   corvane_window_run_bench [--rounds N] [--dir FOLDER]
 //                            [--only run|preview|table|abort|scan|scroll|million|planned]
 //                            [--files N]
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QAbstractSlider>
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -40,6 +42,7 @@
 #include "bench/floor.h"
 #include "engine/RunExecute.h"
 #include "engine/RunPlan.h"
+#include "platform/FreedMemory.h"
 #include "store/Journal.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/MainFrm.h"
@@ -117,7 +120,14 @@ double JournaledEngineRun(const fs::path& folder, const fs::path& journalPath) {
 struct WindowRunTimes {
   double Seconds = 0;
   double WorstStall = 0;  // the longest the event loop went without running, in seconds
+  double PeakHeapMb = 0;  // the most the heap held, looked at every 50 ms
 };
+
+// What the heap holds now, every thread's arena and the large blocks together.
+double HeapMb() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
+}
 
 // Process in a window that shows `folder` already.
 WindowRunTimes WindowRun(Window& window) {
@@ -125,9 +135,15 @@ WindowRunTimes WindowRun(Window& window) {
   QElapsedTimer sinceTick;
   QTimer tick;
   tick.setInterval(1);
+  QElapsedTimer sinceHeap;
+  sinceHeap.start();
   QObject::connect(&tick, &QTimer::timeout, [&] {
     times.WorstStall = std::max(times.WorstStall, sinceTick.nsecsElapsed() / 1e9);
     sinceTick.restart();
+    if (sinceHeap.elapsed() >= 50) {
+      times.PeakHeapMb = std::max(times.PeakHeapMb, HeapMb());
+      sinceHeap.restart();
+    }
   });
   times.Seconds = Seconds([&] {
     sinceTick.start();
@@ -304,7 +320,7 @@ void Scan(const fs::path& dir, int rounds) {
 
 void Scroll() {
   Window window;
-  auto* log = Find<QListWidget>(window.form, "ProtoListBox");
+  auto* log = Find<QListView>(window.form, "ProtoListBox");
   const double append = Seconds([&] {
     for (int i = 0; i < kLogLines; ++i)
       window.form.LogLine("File is renamed [track" + std::to_string(i) + ".mp3]->[" +
@@ -318,6 +334,7 @@ void Scroll() {
   const double batches = Seconds([&] {
     for (int i = 0; i < kLogLines; i += 2000)
       window.form.AppendLogLines(batch);
+    window.form.ShowNewestLogLine();  // as a run's end does
     QCoreApplication::processEvents();
   });
   QScrollBar* bar = log->verticalScrollBar();
@@ -339,7 +356,7 @@ void Scroll() {
       "log of %d lines: %d appended one by one and shown in %.3f s, %d more in a run's batches "
       "of 2000 in %.3f s; page down and repaint: median %.3f ms,"
       " worst %.3f ms over %zu pages; to the end %.3f ms, to the start %.3f ms\n",
-      log->count(), kLogLines, append, kLogLines, batches, Median(pages) * 1e3,
+      log->model()->rowCount(), kLogLines, append, kLogLines, batches, Median(pages) * 1e3,
       *std::max_element(pages.begin(), pages.end()) * 1e3, pages.size(), toEnd * 1e3,
       toStart * 1e3);
 }
@@ -382,7 +399,7 @@ void Million(const fs::path& dir, int kMillion) {
   Window window;
   Find<QCheckBox>(window.form, "RecurseCheckBox")->setChecked(true);
   window.Open(windowRoot);
-  std::printf("  window open on it: peak %.0f MB\n", PeakMb());
+  std::printf("  window open on it: peak %.0f MB, heap %.0f MB\n", PeakMb(), HeapMb());
 
   const double preview = Seconds([&] {
     Find<QPushButton>(window.form, "PreviewBitBtn")->click();
@@ -396,9 +413,13 @@ void Million(const fs::path& dir, int kMillion) {
   const double windowScroll = WorstPage(*shown->findChild<QTableView*>(), 1000);
   delete shown;
   QCoreApplication::processEvents();
+  // The window gives the plan's pages back on its worker once the dialog is gone; here at
+  // once, as a user's next click would find it.
+  platform::ReturnFreedMemory();
   std::printf(
-      "  Preview in the window, planning included: %.2f s, slowest page %.1f ms; peak %.0f MB\n",
-      preview, windowScroll * 1e3, PeakMb());
+      "  Preview in the window, planning included: %.2f s, slowest page %.1f ms; peak %.0f MB, "
+      "heap after %.0f MB\n",
+      preview, windowScroll * 1e3, PeakMb(), HeapMb());
 
   {
     SharedPlan plan;
@@ -419,11 +440,12 @@ void Million(const fs::path& dir, int kMillion) {
     const double worst = WorstPage(*table, 1000);
     std::printf(
         "  a planned million (%.2f s to plan) opens in the preview in %.3f s (target < 1 s: %s); "
-        "slowest of 1000 pages %.1f ms (target < 50 ms: %s); peak %.0f MB\n",
+        "slowest of 1000 pages %.1f ms (target < 50 ms: %s); peak %.0f MB, heap with it %.0f MB\n",
         planning, opening, opening < 1 ? "met" : "MISSED", worst * 1e3,
-        worst < 0.05 ? "met" : "MISSED", PeakMb());
+        worst < 0.05 ? "met" : "MISSED", PeakMb(), HeapMb());
   }
   QCoreApplication::processEvents();
+  platform::ReturnFreedMemory();  // as the window does when its preview closes
 
   const double floor = Seconds([&] {
     if (floor_run(floorRoot.c_str(), 1) != kMillion)
@@ -435,9 +457,10 @@ void Million(const fs::path& dir, int kMillion) {
   const double peak = PeakMb();
   std::printf(
       "  Process in the window %.1f s, floor %.1f s: ratio %.3f (target <= 0.80: %s); slowest "
-      "stall %.0f ms; %d left unrenamed; peak memory %.0f MB (target < 250 MB: %s)\n",
+      "stall %.0f ms; %d left unrenamed; peak memory %.0f MB (target < 250 MB: %s); heap at "
+      "most %.0f MB during the run, %.0f MB after it\n",
       run.Seconds, floor, run.Seconds / floor, run.Seconds / floor <= 0.8 ? "met" : "MISSED",
-      run.WorstStall * 1e3, left, peak, peak < 250 ? "met" : "MISSED");
+      run.WorstStall * 1e3, left, peak, peak < 250 ? "met" : "MISSED", run.PeakHeapMb, HeapMb());
   fs::remove_all(windowRoot);
   fs::remove_all(floorRoot);
 }
@@ -470,9 +493,9 @@ void Planned(const fs::path& dir, int files) {
   std::printf(
       "planned: %d files in folders of 100 (%.2f s to plan) open in the preview in %.3f s "
       "(target < 1 s at a million: %s); slowest of 1000 pages %.1f ms (target < 50 ms: %s); "
-      "peak %.0f MB\n",
+      "peak %.0f MB, heap %.0f MB\n",
       files, planning, opening, opening < 1 ? "met" : "MISSED", worst * 1e3,
-      worst < 0.05 ? "met" : "MISSED", PeakMb());
+      worst < 0.05 ? "met" : "MISSED", PeakMb(), HeapMb());
 }
 
 }  // namespace
