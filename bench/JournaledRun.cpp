@@ -275,22 +275,22 @@ void MemoryAndJournal(const fs::path& scratch) {
       mb, mb < 50 ? "met" : "MISSED", journalMb, journalMb < 20 ? "met" : "MISSED");
 }
 
-// A run's records of `pairs` renames in one folder, as a run of that size gives them.
-store::JournalWriter Records(int run, int pairs) {
-  store::JournalWriter writer;
-  writer.Folder("/music/album " + std::to_string(run) + "/");
-  for (int i = 0; i < pairs; ++i)
-    writer.Pair("track" + std::to_string(i) + ".mp3",
-                std::to_string(i + 1) + " - Artist - Title " + std::to_string(i) + ".mp3", false,
-                {1, std::uint64_t(i + 1)});
-  return writer;
+// Begins a run of `pairs` renames in one folder, its records given as a run gives them.
+std::uint64_t BeginRecords(store::Journal& journal, int run, int pairs) {
+  return journal.Begin(std::size_t(pairs), [&](store::JournalWriter& writer) {
+    writer.Folder("/music/album " + std::to_string(run) + "/");
+    for (int i = 0; i < pairs; ++i)
+      writer.Pair("track" + std::to_string(i) + ".mp3",
+                  std::to_string(i + 1) + " - Artist - Title " + std::to_string(i) + ".mp3", false,
+                  {1, std::uint64_t(i + 1)});
+  });
 }
 
 // Fills the journal with `runs` finished runs of `pairs` renames each.
 void Fill(const std::string& journalPath, int runs, int pairs) {
   store::Journal journal = store::Journal::Open(journalPath);
   for (int run = 0; run < runs; ++run)
-    journal.End(journal.Begin(Records(run, pairs)), store::RunEnd::Finished,
+    journal.End(BeginRecords(journal, run, pairs), store::RunEnd::Finished,
                 static_cast<std::size_t>(pairs), {});
 }
 
@@ -315,7 +315,7 @@ void BeginBesideAFullJournal(const fs::path& scratch, int rounds) {
       store::Journal journal = store::Journal::Open(journalPath);
       ::sync();
       const auto start = Clock::now();
-      const std::uint64_t id = journal.Begin(Records(99, kPairs));
+      const std::uint64_t id = BeginRecords(journal, 99, kPairs);
       const double begin = Seconds(start);
       journal.End(id, store::RunEnd::Finished, kPairs, {});
       (beside ? full : empty).push_back(begin);
@@ -335,7 +335,7 @@ void BeginBesideAFullJournal(const fs::path& scratch, int rounds) {
   const int more = static_cast<int>(store::kJournalRuns) + 1;
   for (int run = 0; run < more; ++run) {
     const auto start = Clock::now();
-    journal.End(journal.Begin(Records(run, kPairs)), store::RunEnd::Finished, kPairs, {});
+    journal.End(BeginRecords(journal, run, kPairs), store::RunEnd::Finished, kPairs, {});
     const double took = Seconds(start);
     slowest = std::max(slowest, took);
     total += took;

@@ -38,16 +38,19 @@ store::FileIdentity IdentityOf(const PlannedFile& file) {
   return {std::uint64_t(id.Device), std::uint64_t(id.Inode)};
 }
 
-// The run's records: the folders that hold a rename and those above them, in the order the
-// run takes their files, each by its name inside its parent, so that a deep tree stays as
-// small as its names.
-store::JournalWriter JournalOf(const RunPlan& plan) {
+// Begins the run in the journal. Its records: the folders that hold a rename and those above
+// them, in the order the run takes their files, each by its name inside its parent, so that a
+// deep tree stays as small as its names; they go to the file as they are encoded.
+std::uint64_t BeginJournal(store::Journal& journal, const RunPlan& plan) {
   const std::vector<std::size_t> order = FileOrder(plan);
   std::vector<bool> needed(plan.Folders.size(), false);
+  std::size_t pairs = 0;
   for (std::size_t i = 0; i < plan.Folders.size(); ++i) {
     const auto& files = plan.Folders[i].Files;
-    if (std::none_of(files.begin(), files.end(), IsPair))
+    const auto count = std::size_t(std::count_if(files.begin(), files.end(), IsPair));
+    if (count == 0)
       continue;
+    pairs += count;
     for (std::size_t at = i; at != kNoFolder && !needed[at]; at = plan.Folders[at].Parent)
       needed[at] = true;
   }
@@ -57,21 +60,21 @@ store::JournalWriter JournalOf(const RunPlan& plan) {
     if (needed[i])
       number[i] = count++;
   }
-  store::JournalWriter run;
-  for (std::size_t i : order) {
-    if (!needed[i])
-      continue;
-    const PlannedFolder& folder = plan.Folders[i];
-    if (folder.Parent == kNoFolder)
-      run.Folder(folder.Name);
-    else
-      run.Folder(number[folder.Parent], folder.Name);
-    for (const PlannedFile& file : folder.Files) {
-      if (IsPair(file))
-        run.Pair(file.DiskName(), file.NewDiskName(), file.CaseOnly(), IdentityOf(file));
+  return journal.Begin(pairs, [&](store::JournalWriter& run) {
+    for (std::size_t i : order) {
+      if (!needed[i])
+        continue;
+      const PlannedFolder& folder = plan.Folders[i];
+      if (folder.Parent == kNoFolder)
+        run.Folder(folder.Name);
+      else
+        run.Folder(number[folder.Parent], folder.Name);
+      for (const PlannedFile& file : folder.Files) {
+        if (IsPair(file))
+          run.Pair(file.DiskName(), file.NewDiskName(), file.CaseOnly(), IdentityOf(file));
+      }
     }
-  }
-  return run;
+  });
 }
 
 // Opens a planned folder again: below its parent's descriptor when it has one, so a deep
@@ -144,7 +147,7 @@ class Executor {
       return summary_;
     }
     if (journal_)
-      summary_.RunId = journal_->Begin(JournalOf(plan_));
+      summary_.RunId = BeginJournal(*journal_, plan_);
     const std::size_t threads =
         control_.RenameThreads ? control_.RenameThreads : DefaultReadThreads();
     // The threads keep every folder open from the top down to those in hand: a deep tree
