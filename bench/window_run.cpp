@@ -3,9 +3,11 @@
 // alternating, median of the ratios, with the slowest event-loop stall during the window's
 // run; Preview of 10,000 files until its table is painted, and the table alone from a plan in
 // hand; a list-mode scan of a 10,000-file folder; scrolling the log after 100,000 lines. On
-// request only (it writes 8 GB): a million files in 10,000 folders of 100.
+// request only (it writes 8 GB): a million files in 10,000 folders of 100; and `planned`, one
+// such corpus (4 GB) planned, its preview opened from the plan and paged.
 //   corvane_window_run_bench [--rounds N] [--dir FOLDER]
-//                            [--only run|preview|table|abort|scan|scroll|million]
+//                            [--only run|preview|table|abort|scan|scroll|million|planned]
+//                            [--files N]
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -30,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -331,6 +334,7 @@ void Scroll() {
   const double batches = Seconds([&] {
     for (int i = 0; i < kLogLines; i += 2000)
       window.form.AppendLogLines(batch);
+    window.form.ShowNewestLogLine();  // as a run's end does
     QCoreApplication::processEvents();
   });
   QScrollBar* bar = log->verticalScrollBar();
@@ -461,6 +465,39 @@ void Million(const fs::path& dir, int kMillion) {
   fs::remove_all(floorRoot);
 }
 
+// One corpus planned, then its preview opened from the plan in hand until laid out and
+// painted, and paged: what the preview itself costs at this size.
+void Planned(const fs::path& dir, int files) {
+  const fs::path root = dir / "window_planned";
+  bench::WriteCorpus(root, files, 100);
+  SharedPlan plan;
+  const double planning = Seconds([&] {
+    plan = std::make_shared<const RunPlan>(
+        PlanRun(root.string() + "/", true, nullptr, bench::BenchOptions()));
+  });
+  fs::remove_all(root);
+  QWidget parent;
+  PreviewLayout layout;
+  std::unique_ptr<PreviewDialog> dialog;
+  QTableView* table = nullptr;
+  const double opening = Seconds([&] {
+    dialog = std::make_unique<PreviewDialog>(plan, 1, layout, &parent);
+    dialog->show();
+    QCoreApplication::processEvents();  // laid out, as the user sees it
+    table = dialog->findChild<QTableView*>();
+    dialog->repaint();
+  });
+  if (table->model()->rowCount() != files)
+    throw std::runtime_error("the preview does not show every file");
+  const double worst = WorstPage(*table, 1000);
+  std::printf(
+      "planned: %d files in folders of 100 (%.2f s to plan) open in the preview in %.3f s "
+      "(target < 1 s at a million: %s); slowest of 1000 pages %.1f ms (target < 50 ms: %s); "
+      "peak %.0f MB, heap %.0f MB\n",
+      files, planning, opening, opening < 1 ? "met" : "MISSED", worst * 1e3,
+      worst < 0.05 ? "met" : "MISSED", PeakMb(), HeapMb());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -478,7 +515,7 @@ int main(int argc, char** argv) {
       dir = argv[i + 1];
     else if (std::strcmp(argv[i], "--only") == 0)
       only = argv[i + 1];
-    else if (std::strcmp(argv[i], "--files") == 0)  // for million: fewer, to look closer
+    else if (std::strcmp(argv[i], "--files") == 0)  // million, planned: fewer, to look closer
       files = std::max(100, std::atoi(argv[i + 1]));
   }
   const auto wants = [&only](const char* figure) { return only.empty() || only == figure; };
@@ -497,6 +534,8 @@ int main(int argc, char** argv) {
       Scroll();
     if (only == "million")
       Million(dir, files);
+    if (only == "planned")
+      Planned(dir, files);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "%s\n", failure.what());
     return 1;
