@@ -2,9 +2,10 @@
 // program, on fresh copies of the corpus; warm and cold cache, planning alone, peak memory and
 // the journal's size.
 //   corvane_journal_bench [--rounds N] [--dir FOLDER] [--only FIGURE]
-// FIGURE: 10k, 100k, tree (10,000 in folders of 100), cold, plan, undo, memory, begin (a run's
-// begin beside a full journal), or stick (3,000 in folders of 100, the target
-// bench/stick_run.sh uses on an exFAT image through FUSE). The corpus goes under FOLDER; the
+// FIGURE: 10k, 100k, tree (10,000 in folders of 100), cold, plan, undo (10,000 in one folder,
+// then in folders of 100), memory, begin (a run's begin beside a full journal), or stick (the
+// run of 3,000 in folders of 100 and its undo, the target bench/stick_run.sh uses on an exFAT
+// image through FUSE). The corpus goes under FOLDER; the
 // journal stays on the disk of $TMPDIR, beside the settings file.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -180,31 +182,43 @@ void PlanningAlone(const fs::path& scratch, int rounds) {
       median, median < 0.3 ? "met" : "MISSED");
 }
 
-// The floor of an undo: the same renames back, newest first, and nothing else.
+// The floor of an undo: the same renames back, newest first, and nothing else. Where the file
+// system lacks no-replace renames (a stick through FUSE), plain renames from the first refusal.
 double FloorRenamesBack(const store::JournalRun& run) {
   const auto start = Clock::now();
-  for (auto folder = run.Folders.rbegin(); folder != run.Folders.rend(); ++folder) {
-    const platform::Descriptor fd(::open(folder->Path.c_str(), O_RDONLY | O_DIRECTORY));
-    for (auto pair = folder->Pairs.rbegin(); pair != folder->Pairs.rend(); ++pair) {
-      if (::renameat2(fd.Get(), pair->New.c_str(), fd.Get(), pair->Old.c_str(), RENAME_NOREPLACE))
+  bool plain = false;
+  for (std::size_t f = run.Folders.size(); f-- > 0;) {
+    const store::JournalFolder& folder = run.Folders[f];
+    const platform::Descriptor fd(
+        ::open(store::FolderPath(run, f).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (auto pair = folder.Pairs.rbegin(); pair != folder.Pairs.rend(); ++pair) {
+      const char* from = pair->New.c_str();
+      const char* to = pair->Old.c_str();
+      if (!plain && ::renameat2(fd.Get(), from, fd.Get(), to, RENAME_NOREPLACE) == 0)
+        continue;
+      if (!plain && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        throw std::runtime_error("floor rename failed");
+      plain = true;
+      if (::renameat(fd.Get(), from, fd.Get(), to) != 0)
         throw std::runtime_error("floor rename failed");
     }
   }
   return Seconds(start);
 }
 
-void UndoAgainstFloor(const fs::path& scratch, int rounds) {
-  std::printf("\nundo of a 10000-file run in one folder, warm, %d rounds\n", rounds);
+void UndoAgainstFloor(const Shape& shape, const fs::path& scratch, int rounds, double limit) {
+  std::printf("\nundo of a %d-file run%s, warm, %d rounds\n", shape.Files,
+              shape.PerFolder ? " in folders of 100" : " in one folder", rounds);
   const fs::path root = scratch / "corpus";
   const std::string journalPath = JournalPath();
-  std::vector<double> ratios;
+  std::vector<double> ratios, undos, floors;
   for (int round = 1; round <= rounds; ++round) {
     double times[2] = {0, 0};  // engine, floor
     for (int k = 0; k < 2; ++k) {
       const bool engine = (k == 0) == (round % 2 == 1);
       fs::remove(journalPath);
-      WriteCorpus(root, 10'000, 0);
-      JournaledRun(root, journalPath, false);
+      WriteCorpus(root, shape.Files, shape.PerFolder);
+      JournaledRun(root, journalPath, shape.PerFolder > 0);
       store::Journal journal = store::Journal::Open(journalPath);
       // What the setup left unwritten would otherwise be written during either timed part.
       ::sync();
@@ -212,7 +226,7 @@ void UndoAgainstFloor(const fs::path& scratch, int rounds) {
         const auto start = Clock::now();
         const std::optional<UndoSummary> u = UndoLastRun(journal, 1, [](const std::string&) {});
         times[0] = Seconds(start);
-        if (!u || u->Undone != 10'000)
+        if (!u || u->Undone != static_cast<std::size_t>(shape.Files))
           throw std::runtime_error("undo did not take every file back");
       } else {
         times[1] = FloorRenamesBack(journal.Runs().back());
@@ -220,11 +234,15 @@ void UndoAgainstFloor(const fs::path& scratch, int rounds) {
       fs::remove_all(root);
     }
     ratios.push_back(times[0] / times[1]);
+    undos.push_back(times[0]);
+    floors.push_back(times[1]);
     std::printf("  round %d: undo %.3f s, floor renames only %.3f s, ratio %.3f\n", round, times[0],
                 times[1], ratios.back());
+    std::fflush(stdout);
   }
   const double ratio = Median(ratios);
-  std::printf("  median ratio %.3f (target <= 1.20: %s)\n", ratio, ratio <= 1.2 ? "met" : "MISSED");
+  std::printf("  median: undo %.3f s, floor %.3f s, ratio %.3f (target <= %.2f: %s)\n",
+              Median(undos), Median(floors), ratio, limit, ratio <= limit ? "met" : "MISSED");
 }
 
 // A journaled run of 100,000 files in folders of 100 in a fresh process: its peak memory and
@@ -257,22 +275,22 @@ void MemoryAndJournal(const fs::path& scratch) {
       mb, mb < 50 ? "met" : "MISSED", journalMb, journalMb < 20 ? "met" : "MISSED");
 }
 
-// A run's records of `pairs` renames in one folder, as a run of that size gives them.
-store::JournalWriter Records(int run, int pairs) {
-  store::JournalWriter writer;
-  writer.Folder("/music/album " + std::to_string(run) + "/");
-  for (int i = 0; i < pairs; ++i)
-    writer.Pair("track" + std::to_string(i) + ".mp3",
-                std::to_string(i + 1) + " - Artist - Title " + std::to_string(i) + ".mp3", false,
-                {1, std::uint64_t(i + 1)});
-  return writer;
+// Begins a run of `pairs` renames in one folder, its records given as a run gives them.
+std::uint64_t BeginRecords(store::Journal& journal, int run, int pairs) {
+  return journal.Begin(std::size_t(pairs), [&](store::JournalWriter& writer) {
+    writer.Folder("/music/album " + std::to_string(run) + "/");
+    for (int i = 0; i < pairs; ++i)
+      writer.Pair("track" + std::to_string(i) + ".mp3",
+                  std::to_string(i + 1) + " - Artist - Title " + std::to_string(i) + ".mp3", false,
+                  {1, std::uint64_t(i + 1)});
+  });
 }
 
 // Fills the journal with `runs` finished runs of `pairs` renames each.
 void Fill(const std::string& journalPath, int runs, int pairs) {
   store::Journal journal = store::Journal::Open(journalPath);
   for (int run = 0; run < runs; ++run)
-    journal.End(journal.Begin(Records(run, pairs)), store::RunEnd::Finished,
+    journal.End(BeginRecords(journal, run, pairs), store::RunEnd::Finished,
                 static_cast<std::size_t>(pairs), {});
 }
 
@@ -297,7 +315,7 @@ void BeginBesideAFullJournal(const fs::path& scratch, int rounds) {
       store::Journal journal = store::Journal::Open(journalPath);
       ::sync();
       const auto start = Clock::now();
-      const std::uint64_t id = journal.Begin(Records(99, kPairs));
+      const std::uint64_t id = BeginRecords(journal, 99, kPairs);
       const double begin = Seconds(start);
       journal.End(id, store::RunEnd::Finished, kPairs, {});
       (beside ? full : empty).push_back(begin);
@@ -317,7 +335,7 @@ void BeginBesideAFullJournal(const fs::path& scratch, int rounds) {
   const int more = static_cast<int>(store::kJournalRuns) + 1;
   for (int run = 0; run < more; ++run) {
     const auto start = Clock::now();
-    journal.End(journal.Begin(Records(run, kPairs)), store::RunEnd::Finished, kPairs, {});
+    journal.End(BeginRecords(journal, run, kPairs), store::RunEnd::Finished, kPairs, {});
     const double took = Seconds(start);
     slowest = std::max(slowest, took);
     total += took;
@@ -390,8 +408,10 @@ void Run(const Args& args) {
     std::printf("\ncold cache: skipped, the page cache cannot be dropped here (needs root)\n");
   if (args.Wants("plan"))
     PlanningAlone(args.Scratch, args.Rounds);
-  if (args.Wants("undo"))
-    UndoAgainstFloor(args.Scratch, args.Rounds);
+  if (args.Wants("undo")) {
+    UndoAgainstFloor({"undo", 10'000, 0}, args.Scratch, args.Rounds, 1.2);
+    UndoAgainstFloor({"undo tree", 10'000, 100}, args.Scratch, args.Rounds, 1.2);
+  }
   if (args.Wants("memory"))
     MemoryAndJournal(args.Scratch);
   if (args.Wants("begin"))
@@ -399,8 +419,10 @@ void Run(const Args& args) {
   if (args.Only == "phases")
     Phases({"10k tree", 10'000, 100}, args.Scratch, args.Rounds);
   // Only on request: it means something on a stick's file system alone.
-  if (args.Only == "stick")
+  if (args.Only == "stick") {
     Compare({"3k stick", 3'000, 100}, args.Rounds, args.Scratch, false, 1.2);
+    UndoAgainstFloor({"3k stick undo", 3'000, 100}, args.Scratch, args.Rounds, 1.2);
+  }
 }
 
 }  // namespace
@@ -410,6 +432,13 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], kChildFlag) == 0) {
       JournaledRun(argv[2], argv[3], true);
       return 0;
+    }
+    // The last run's undo alone, for counting its system calls by hand.
+    if (argc == 3 && std::strcmp(argv[1], "--undo-last") == 0) {
+      store::Journal journal = store::Journal::Open(argv[2]);
+      const std::optional<UndoSummary> u = UndoLastRun(journal, 1, [](const std::string&) {});
+      std::printf("undone %zu, failed %zu\n", u ? u->Undone : 0, u ? u->Failed : 0);
+      return u && u->Failed == 0 ? 0 : 1;
     }
     // A corpus alone, for counting a run's system calls by hand (strace -c -f).
     if (argc == 5 && std::strcmp(argv[1], "--write-corpus") == 0) {

@@ -3,9 +3,12 @@
 // alternating, median of the ratios, with the slowest event-loop stall during the window's
 // run; Preview of 10,000 files until its table is painted, and the table alone from a plan in
 // hand; a list-mode scan of a 10,000-file folder; scrolling the log after 100,000 lines. On
-// request only (it writes 8 GB): a million files in 10,000 folders of 100.
+// request only (it writes 8 GB): a million files in 10,000 folders of 100; and `planned`, one
+// such corpus (4 GB) planned, its preview opened from the plan and paged.
 //   corvane_window_run_bench [--rounds N] [--dir FOLDER]
-//                            [--only run|preview|table|abort|scan|scroll|million]
+//                            [--only run|preview|table|abort|scan|scroll|million|planned]
+//                            [--files N]
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QAbstractSlider>
@@ -15,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -28,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +42,7 @@
 #include "bench/floor.h"
 #include "engine/RunExecute.h"
 #include "engine/RunPlan.h"
+#include "platform/FreedMemory.h"
 #include "store/Journal.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/MainFrm.h"
@@ -114,7 +120,14 @@ double JournaledEngineRun(const fs::path& folder, const fs::path& journalPath) {
 struct WindowRunTimes {
   double Seconds = 0;
   double WorstStall = 0;  // the longest the event loop went without running, in seconds
+  double PeakHeapMb = 0;  // the most the heap held, looked at every 50 ms
 };
+
+// What the heap holds now, every thread's arena and the large blocks together.
+double HeapMb() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
+}
 
 // Process in a window that shows `folder` already.
 WindowRunTimes WindowRun(Window& window) {
@@ -122,9 +135,15 @@ WindowRunTimes WindowRun(Window& window) {
   QElapsedTimer sinceTick;
   QTimer tick;
   tick.setInterval(1);
+  QElapsedTimer sinceHeap;
+  sinceHeap.start();
   QObject::connect(&tick, &QTimer::timeout, [&] {
     times.WorstStall = std::max(times.WorstStall, sinceTick.nsecsElapsed() / 1e9);
     sinceTick.restart();
+    if (sinceHeap.elapsed() >= 50) {
+      times.PeakHeapMb = std::max(times.PeakHeapMb, HeapMb());
+      sinceHeap.restart();
+    }
   });
   times.Seconds = Seconds([&] {
     sinceTick.start();
@@ -301,7 +320,7 @@ void Scan(const fs::path& dir, int rounds) {
 
 void Scroll() {
   Window window;
-  auto* log = Find<QListWidget>(window.form, "ProtoListBox");
+  auto* log = Find<QListView>(window.form, "ProtoListBox");
   const double append = Seconds([&] {
     for (int i = 0; i < kLogLines; ++i)
       window.form.LogLine("File is renamed [track" + std::to_string(i) + ".mp3]->[" +
@@ -315,6 +334,7 @@ void Scroll() {
   const double batches = Seconds([&] {
     for (int i = 0; i < kLogLines; i += 2000)
       window.form.AppendLogLines(batch);
+    window.form.ShowNewestLogLine();  // as a run's end does
     QCoreApplication::processEvents();
   });
   QScrollBar* bar = log->verticalScrollBar();
@@ -336,7 +356,7 @@ void Scroll() {
       "log of %d lines: %d appended one by one and shown in %.3f s, %d more in a run's batches "
       "of 2000 in %.3f s; page down and repaint: median %.3f ms,"
       " worst %.3f ms over %zu pages; to the end %.3f ms, to the start %.3f ms\n",
-      log->count(), kLogLines, append, kLogLines, batches, Median(pages) * 1e3,
+      log->model()->rowCount(), kLogLines, append, kLogLines, batches, Median(pages) * 1e3,
       *std::max_element(pages.begin(), pages.end()) * 1e3, pages.size(), toEnd * 1e3,
       toStart * 1e3);
 }
@@ -379,7 +399,7 @@ void Million(const fs::path& dir, int kMillion) {
   Window window;
   Find<QCheckBox>(window.form, "RecurseCheckBox")->setChecked(true);
   window.Open(windowRoot);
-  std::printf("  window open on it: peak %.0f MB\n", PeakMb());
+  std::printf("  window open on it: peak %.0f MB, heap %.0f MB\n", PeakMb(), HeapMb());
 
   const double preview = Seconds([&] {
     Find<QPushButton>(window.form, "PreviewBitBtn")->click();
@@ -393,9 +413,13 @@ void Million(const fs::path& dir, int kMillion) {
   const double windowScroll = WorstPage(*shown->findChild<QTableView*>(), 1000);
   delete shown;
   QCoreApplication::processEvents();
+  // The window gives the plan's pages back on its worker once the dialog is gone; here at
+  // once, as a user's next click would find it.
+  platform::ReturnFreedMemory();
   std::printf(
-      "  Preview in the window, planning included: %.2f s, slowest page %.1f ms; peak %.0f MB\n",
-      preview, windowScroll * 1e3, PeakMb());
+      "  Preview in the window, planning included: %.2f s, slowest page %.1f ms; peak %.0f MB, "
+      "heap after %.0f MB\n",
+      preview, windowScroll * 1e3, PeakMb(), HeapMb());
 
   {
     SharedPlan plan;
@@ -416,11 +440,12 @@ void Million(const fs::path& dir, int kMillion) {
     const double worst = WorstPage(*table, 1000);
     std::printf(
         "  a planned million (%.2f s to plan) opens in the preview in %.3f s (target < 1 s: %s); "
-        "slowest of 1000 pages %.1f ms (target < 50 ms: %s); peak %.0f MB\n",
+        "slowest of 1000 pages %.1f ms (target < 50 ms: %s); peak %.0f MB, heap with it %.0f MB\n",
         planning, opening, opening < 1 ? "met" : "MISSED", worst * 1e3,
-        worst < 0.05 ? "met" : "MISSED", PeakMb());
+        worst < 0.05 ? "met" : "MISSED", PeakMb(), HeapMb());
   }
   QCoreApplication::processEvents();
+  platform::ReturnFreedMemory();  // as the window does when its preview closes
 
   const double floor = Seconds([&] {
     if (floor_run(floorRoot.c_str(), 1) != kMillion)
@@ -432,11 +457,45 @@ void Million(const fs::path& dir, int kMillion) {
   const double peak = PeakMb();
   std::printf(
       "  Process in the window %.1f s, floor %.1f s: ratio %.3f (target <= 0.80: %s); slowest "
-      "stall %.0f ms; %d left unrenamed; peak memory %.0f MB (target < 250 MB: %s)\n",
+      "stall %.0f ms; %d left unrenamed; peak memory %.0f MB (target < 250 MB: %s); heap at "
+      "most %.0f MB during the run, %.0f MB after it\n",
       run.Seconds, floor, run.Seconds / floor, run.Seconds / floor <= 0.8 ? "met" : "MISSED",
-      run.WorstStall * 1e3, left, peak, peak < 250 ? "met" : "MISSED");
+      run.WorstStall * 1e3, left, peak, peak < 250 ? "met" : "MISSED", run.PeakHeapMb, HeapMb());
   fs::remove_all(windowRoot);
   fs::remove_all(floorRoot);
+}
+
+// One corpus planned, then its preview opened from the plan in hand until laid out and
+// painted, and paged: what the preview itself costs at this size.
+void Planned(const fs::path& dir, int files) {
+  const fs::path root = dir / "window_planned";
+  bench::WriteCorpus(root, files, 100);
+  SharedPlan plan;
+  const double planning = Seconds([&] {
+    plan = std::make_shared<const RunPlan>(
+        PlanRun(root.string() + "/", true, nullptr, bench::BenchOptions()));
+  });
+  fs::remove_all(root);
+  QWidget parent;
+  PreviewLayout layout;
+  std::unique_ptr<PreviewDialog> dialog;
+  QTableView* table = nullptr;
+  const double opening = Seconds([&] {
+    dialog = std::make_unique<PreviewDialog>(plan, 1, layout, &parent);
+    dialog->show();
+    QCoreApplication::processEvents();  // laid out, as the user sees it
+    table = dialog->findChild<QTableView*>();
+    dialog->repaint();
+  });
+  if (table->model()->rowCount() != files)
+    throw std::runtime_error("the preview does not show every file");
+  const double worst = WorstPage(*table, 1000);
+  std::printf(
+      "planned: %d files in folders of 100 (%.2f s to plan) open in the preview in %.3f s "
+      "(target < 1 s at a million: %s); slowest of 1000 pages %.1f ms (target < 50 ms: %s); "
+      "peak %.0f MB, heap %.0f MB\n",
+      files, planning, opening, opening < 1 ? "met" : "MISSED", worst * 1e3,
+      worst < 0.05 ? "met" : "MISSED", PeakMb(), HeapMb());
 }
 
 }  // namespace
@@ -456,7 +515,7 @@ int main(int argc, char** argv) {
       dir = argv[i + 1];
     else if (std::strcmp(argv[i], "--only") == 0)
       only = argv[i + 1];
-    else if (std::strcmp(argv[i], "--files") == 0)  // for million: fewer, to look closer
+    else if (std::strcmp(argv[i], "--files") == 0)  // million, planned: fewer, to look closer
       files = std::max(100, std::atoi(argv[i + 1]));
   }
   const auto wants = [&only](const char* figure) { return only.empty() || only == figure; };
@@ -475,6 +534,8 @@ int main(int argc, char** argv) {
       Scroll();
     if (only == "million")
       Million(dir, files);
+    if (only == "planned")
+      Planned(dir, files);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "%s\n", failure.what());
     return 1;

@@ -7,15 +7,16 @@ namespace corvane {
 void JournalLeftOver(store::Journal& journal, const std::vector<LeftOverFile>& files) {
   if (files.empty())
     return;
-  store::JournalWriter run;
-  const std::string* folder = nullptr;
-  for (const LeftOverFile& file : files) {
-    if (!folder || *folder != file.Folder)
-      run.Folder(*(folder = &file.Folder));
-    run.Pair(file.Old, file.LeftAs, false, file.Id);
-  }
   try {
-    journal.End(journal.Begin(std::move(run)), store::RunEnd::Finished, files.size(), {});
+    const std::uint64_t id = journal.Begin(files.size(), [&](store::JournalWriter& run) {
+      const std::string* folder = nullptr;
+      for (const LeftOverFile& file : files) {
+        if (!folder || *folder != file.Folder)
+          run.Folder(*(folder = &file.Folder));
+        run.Pair(file.Old, file.LeftAs, false, file.Id);
+      }
+    });
+    journal.End(id, store::RunEnd::Finished, files.size(), {});
   } catch (const platform::IoError&) {
   }
 }

@@ -5,12 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
-#include <queue>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +15,7 @@
 #include "engine/NewName.h"
 #include "engine/OpenFolder.h"
 #include "engine/ReadAhead.h"
+#include "engine/RenamePipeline.h"
 #include "engine/TextTable.h"
 #include "platform/CodePage.h"
 #include "platform/Descriptor.h"
@@ -43,16 +38,19 @@ store::FileIdentity IdentityOf(const PlannedFile& file) {
   return {std::uint64_t(id.Device), std::uint64_t(id.Inode)};
 }
 
-// The run's records: the folders that hold a rename and those above them, in the order the
-// run takes their files, each by its name inside its parent, so that a deep tree stays as
-// small as its names.
-store::JournalWriter JournalOf(const RunPlan& plan) {
+// Begins the run in the journal. Its records: the folders that hold a rename and those above
+// them, in the order the run takes their files, each by its name inside its parent, so that a
+// deep tree stays as small as its names; they go to the file as they are encoded.
+std::uint64_t BeginJournal(store::Journal& journal, const RunPlan& plan) {
   const std::vector<std::size_t> order = FileOrder(plan);
   std::vector<bool> needed(plan.Folders.size(), false);
+  std::size_t pairs = 0;
   for (std::size_t i = 0; i < plan.Folders.size(); ++i) {
     const auto& files = plan.Folders[i].Files;
-    if (std::none_of(files.begin(), files.end(), IsPair))
+    const auto count = std::size_t(std::count_if(files.begin(), files.end(), IsPair));
+    if (count == 0)
       continue;
+    pairs += count;
     for (std::size_t at = i; at != kNoFolder && !needed[at]; at = plan.Folders[at].Parent)
       needed[at] = true;
   }
@@ -62,21 +60,21 @@ store::JournalWriter JournalOf(const RunPlan& plan) {
     if (needed[i])
       number[i] = count++;
   }
-  store::JournalWriter run;
-  for (std::size_t i : order) {
-    if (!needed[i])
-      continue;
-    const PlannedFolder& folder = plan.Folders[i];
-    if (folder.Parent == kNoFolder)
-      run.Folder(folder.Name);
-    else
-      run.Folder(number[folder.Parent], folder.Name);
-    for (const PlannedFile& file : folder.Files) {
-      if (IsPair(file))
-        run.Pair(file.DiskName(), file.NewDiskName(), file.CaseOnly(), IdentityOf(file));
+  return journal.Begin(pairs, [&](store::JournalWriter& run) {
+    for (std::size_t i : order) {
+      if (!needed[i])
+        continue;
+      const PlannedFolder& folder = plan.Folders[i];
+      if (folder.Parent == kNoFolder)
+        run.Folder(folder.Name);
+      else
+        run.Folder(number[folder.Parent], folder.Name);
+      for (const PlannedFile& file : folder.Files) {
+        if (IsPair(file))
+          run.Pair(file.DiskName(), file.NewDiskName(), file.CaseOnly(), IdentityOf(file));
+      }
     }
-  }
-  return run;
+  });
 }
 
 // Opens a planned folder again: below its parent's descriptor when it has one, so a deep
@@ -149,7 +147,7 @@ class Executor {
       return summary_;
     }
     if (journal_)
-      summary_.RunId = journal_->Begin(JournalOf(plan_));
+      summary_.RunId = BeginJournal(*journal_, plan_);
     const std::size_t threads =
         control_.RenameThreads ? control_.RenameThreads : DefaultReadThreads();
     // The threads keep every folder open from the top down to those in hand: a deep tree
@@ -212,270 +210,85 @@ class Executor {
     return done;
   }
 
-  // The renames of different folders on several threads, each folder's files in order on one
-  // of them, while the executing thread logs, counts and journals every step in the run's
-  // order. Workers stay within a window of steps ahead of that thread, so a stop ends the few
-  // files begun ahead and every file before them; what was done is the run's first steps.
-  class RenamePipeline {
+  // The run's side of the pipeline: its folders opened and their leftovers put back as they
+  // come within the window, each file's rename on a worker, its log line in the run's order.
+  class ParallelSteps final : public RenameSteps {
    public:
-    RenamePipeline(Executor& run, std::size_t threads) : run_(run), plan_(run.plan_) {
-      folders_.resize(plan_.Folders.size());
-      for (std::size_t i = 0; i < plan_.Folders.size(); i = plan_.Folders[i].SubtreeEnd)
-        AddSteps(i, kNone);
-      ring_.resize(kWindow);
-      limit_ = kWindow;
-      for (std::size_t t = 0; t < threads; ++t)
-        workers_.emplace_back([this] { Work(); });
-    }
-    ~RenamePipeline() { Quit(); }
-    RenamePipeline(const RenamePipeline&) = delete;
-    RenamePipeline& operator=(const RenamePipeline&) = delete;
+    explicit ParallelSteps(Executor& run)
+        : run_(run),
+          plan_(run.plan_),
+          putBack_(plan_.Folders.size()),
+          renames_(plan_.Folders.size(), nullptr) {}
 
-    void Run() {
-      try {
-        Consume();
-      } catch (...) {
-        Quit();
-        AccountBegun();
-        throw;
+    // The folder's start, the folders below it, then its own files, as the walk takes them.
+    void AddSteps(std::vector<RenamePipeline::Step>& steps, std::size_t i) const {
+      steps.push_back({i, RenamePipeline::kStart});
+      for (std::size_t j = i + 1; j < plan_.Folders[i].SubtreeEnd; j = plan_.Folders[j].SubtreeEnd)
+        AddSteps(steps, j);
+      for (std::size_t k = 0; k < plan_.Folders[i].Files.size(); ++k)
+        steps.push_back({i, k});
+    }
+
+    Descriptor OpenFolder(std::size_t i, int parentFd) override {
+      const PlannedFolder& folder = plan_.Folders[i];
+      Descriptor fd = corvane::OpenFolder(folder, parentFd);
+      renames_[i] = &run_.renames_.Of(folder.Id.Device);
+      if (fd.Get() >= 0)
+        putBack_[i] = PutBackAll(fd.Get(), folder);
+      return fd;
+    }
+
+    platform::RenameResult Attempt(std::size_t i, std::size_t k, int dirFd) override {
+      const PlannedFile& file = plan_.Folders[i].Files[k];
+      if (!TriesRename(file.Outcome()))
+        return {};
+      return run_.Attempt(dirFd, file, *renames_[i]);
+    }
+
+    void Started(std::size_t i) override {
+      run_.LogFolderStarted(FolderText(plan_, i), FolderPath(plan_, i));
+      for (const auto& [temp, own] : std::exchange(putBack_[i], {}))
+        run_.LogPutBack(temp, own);
+    }
+
+    void Finished(std::size_t i, std::size_t k, platform::RenameResult result) override {
+      run_.Finish(i, plan_.Folders[i].Files[k], std::move(result));
+      ++run_.summary_.Done;
+      if (run_.control_.Progress)
+        run_.control_.Progress(run_.summary_.Done, plan_.FileCount);
+    }
+
+    bool StopAsked() const override { return run_.StopAsked(); }
+
+    // A file skipped among the renames begun counts as not renamed.
+    void Abandoned(std::size_t i, std::size_t k, bool renamed) override {
+      if (IsPair(plan_.Folders[i].Files[k])) {
+        if (!renamed)
+          run_.failedPairs_.push_back(run_.pairsTried_);
+        ++run_.pairsTried_;
       }
-      Quit();
     }
 
    private:
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    static constexpr std::size_t kWindow = 1024;   // steps begun ahead of the one logged
-    static constexpr std::size_t kOpenAhead = 64;  // folders opened ahead, besides those needed
-    static constexpr std::size_t kWakeEvery = 32;
-
-    struct Step {
-      std::size_t Folder;
-      std::size_t File;  // kNone: the folder's start
-    };
-    struct Folder {
-      Descriptor Fd;
-      platform::DeviceRenames* Renames = nullptr;
-      std::vector<std::pair<std::string, std::string>> PutBack;
-      std::size_t Parent = kNone;
-      std::size_t FirstFile = 0;  // the step of its first file
-      std::size_t Last = 0;       // its last step: its last file, or the last below it
-    };
-    struct Slot {
-      platform::RenameResult Result;
-      std::exception_ptr Failure;
-      bool Ready = false;
-    };
-
-    void AddSteps(std::size_t i, std::size_t parent) {
-      folders_[i].Parent = parent;
-      starts_.push_back(steps_.size());
-      steps_.push_back({i, kNone});
-      for (std::size_t j = i + 1; j < plan_.Folders[i].SubtreeEnd; j = plan_.Folders[j].SubtreeEnd)
-        AddSteps(j, i);
-      folders_[i].FirstFile = steps_.size();
-      for (std::size_t k = 0; k < plan_.Folders[i].Files.size(); ++k)
-        steps_.push_back({i, k});
-      folders_[i].Last = steps_.size() - 1;
-    }
-
-    // On the executing thread: opens the folders whose steps come within the window, puts
-    // their leftovers back, and hands their files to the workers in the order of those files.
-    void Dispatch() {
-      while (nextStart_ < starts_.size()) {
-        const std::size_t at = starts_[nextStart_];
-        // The step in hand always goes: after a stop, the folders up to the next file still
-        // start, as they do on one thread.
-        if (at != logged_ && (at >= Limit() || open_ >= kOpenAhead))
-          break;
-        const std::size_t i = steps_[at].Folder;
-        const PlannedFolder& folder = plan_.Folders[i];
-        Folder& f = folders_[i];
-        const std::size_t parent = f.Parent;
-        f.Fd = OpenFolder(folder, parent == kNone ? -1 : folders_[parent].Fd.Get());
-        f.Renames = &run_.renames_.Of(folder.Id.Device);
-        if (f.Fd.Get() >= 0)
-          f.PutBack = PutBackAll(f.Fd.Get(), folder);
-        ++open_;
-        ++nextStart_;
-        {
-          const std::lock_guard lock(mutex_);
-          begun_ = std::max(begun_, at + 1);
-        }
-        if (!folder.Files.empty())
-          waiting_.push({f.FirstFile, i});
-      }
-      // A folder's files go to the workers only once every folder whose start comes before
-      // them is open, so the workers take the files in the run's order.
-      const std::size_t ready =
-          std::min(Limit(), nextStart_ < starts_.size() ? starts_[nextStart_] : steps_.size());
-      bool handed = false;
-      {
-        const std::lock_guard lock(mutex_);
-        while (!waiting_.empty() && waiting_.top().first < ready) {
-          queue_.push_back(waiting_.top().second);
-          waiting_.pop();
-          handed = true;
-        }
-      }
-      if (handed)
-        jobs_.notify_all();
-    }
-
-    std::size_t Limit() {
-      const std::lock_guard lock(mutex_);
-      return limit_;
-    }
-
-    void Work() {
-      std::unique_lock lock(mutex_);
-      while (true) {
-        jobs_.wait(lock, [this] { return quit_ || !queue_.empty(); });
-        if (quit_)
-          return;
-        const std::size_t i = queue_.front();
-        queue_.pop_front();
-        const PlannedFolder& folder = plan_.Folders[i];
-        const int fd = folders_[i].Fd.Get();
-        platform::DeviceRenames& renames = *folders_[i].Renames;
-        for (std::size_t k = 0; k < folder.Files.size(); ++k) {
-          const std::size_t at = folders_[i].FirstFile + k;
-          if (!quit_ && at >= limit_) {
-            ++windowWaiters_;
-            window_.wait(lock, [&] { return quit_ || at < limit_; });
-            --windowWaiters_;
-          }
-          if (quit_)
-            return;
-          begun_ = std::max(begun_, at + 1);
-          lock.unlock();
-          Slot done;
-          try {
-            if (TriesRename(folder.Files[k].Outcome()))
-              done.Result = run_.Attempt(fd, folder.Files[k], renames);
-          } catch (...) {
-            done.Failure = std::current_exception();
-          }
-          done.Ready = true;
-          lock.lock();
-          ring_[at % kWindow] = std::move(done);
-          if (awaited_ == at)
-            taken_.notify_one();
-        }
-      }
-    }
-
-    // Takes the step's result once its worker has it.
-    Slot Take(std::size_t at) {
-      std::unique_lock lock(mutex_);
-      awaited_ = at;
-      taken_.wait(lock, [&] { return ring_[at % kWindow].Ready; });
-      awaited_ = kNone;
-      return std::exchange(ring_[at % kWindow], Slot{});
-    }
-
-    void Consume() {
-      for (logged_ = 0; logged_ < steps_.size(); ++logged_) {
-        const Step step = steps_[logged_];
-        if (step.File != kNone && !stopping_ && (run_.summary_.Stopped || run_.StopAsked())) {
-          // Whatever was begun ahead is ended, and so is every step before it.
-          const std::lock_guard lock(mutex_);
-          stopping_ = true;
-          limit_ = begun_;
-          window_.notify_all();
-        }
-        // Stopped only when a file is left: a stop that finds every file begun ends nothing.
-        if (stopping_ && logged_ >= Limit() && step.File != kNone) {
-          run_.summary_.Stopped = true;
-          break;
-        }
-        Dispatch();
-        const PlannedFolder& folder = plan_.Folders[step.Folder];
-        if (step.File == kNone) {
-          run_.LogFolderStarted(FolderText(plan_, step.Folder), FolderPath(plan_, step.Folder));
-          for (const auto& [temp, own] : std::exchange(folders_[step.Folder].PutBack, {}))
-            run_.LogPutBack(temp, own);
-        } else {
-          Slot done = Take(logged_);
-          if (done.Failure)
-            std::rethrow_exception(done.Failure);
-          counted_ = logged_ + 1;  // Finish counts the file before it logs it
-          run_.Finish(step.Folder, folder.Files[step.File], std::move(done.Result));
-          ++run_.summary_.Done;
-          if (run_.control_.Progress)
-            run_.control_.Progress(run_.summary_.Done, plan_.FileCount);
-        }
-        for (std::size_t i = step.Folder; i != kNone && folders_[i].Last == logged_;
-             i = folders_[i].Parent) {
-          folders_[i].Fd = Descriptor();
-          --open_;
-        }
-        // Workers waiting at the window's end are woken now and then, not at every step.
-        const std::lock_guard lock(mutex_);
-        if (!stopping_)
-          limit_ = logged_ + 1 + kWindow;
-        if (windowWaiters_ > 0 && logged_ % kWakeEvery == 0)
-          window_.notify_all();
-      }
-    }
-
-    // When the run ends by a failure, the renames already begun are still recorded, so the
-    // journal's end never leaves a renamed file out; a file skipped among them counts as
-    // not renamed.
-    void AccountBegun() {
-      for (std::size_t at = counted_; at < begun_ && at < steps_.size(); ++at) {
-        const Step step = steps_[at];
-        if (step.File == kNone)
-          continue;
-        Slot& slot = ring_[at % kWindow];
-        const PlannedFile& file = plan_.Folders[step.Folder].Files[step.File];
-        if (IsPair(file)) {
-          if (!slot.Ready || !slot.Result)
-            run_.failedPairs_.push_back(run_.pairsTried_);
-          ++run_.pairsTried_;
-        }
-      }
-    }
-
-    void Quit() {
-      {
-        const std::lock_guard lock(mutex_);
-        quit_ = true;
-      }
-      jobs_.notify_all();
-      window_.notify_all();
-      for (std::thread& worker : workers_) {
-        if (worker.joinable())
-          worker.join();
-      }
-    }
-
     Executor& run_;
     const RunPlan& plan_;
-    std::vector<Step> steps_;
-    std::vector<std::size_t> starts_;  // the steps that start a folder
-    std::vector<Folder> folders_;
-    std::priority_queue<std::pair<std::size_t, std::size_t>,
-                        std::vector<std::pair<std::size_t, std::size_t>>, std::greater<>>
-        waiting_;  // (first file's step, folder), opened but not yet handed on
-    std::size_t nextStart_ = 0, open_ = 0, logged_ = 0;
-    std::size_t counted_ = 0;  // the steps before it are in the summary and the journal's end
-    bool stopping_ = false;
-
-    std::mutex mutex_;  // guards what follows
-    std::condition_variable jobs_, window_, taken_;
-    std::deque<std::size_t> queue_;  // folders whose files wait for a worker
-    std::vector<Slot> ring_;         // results of the steps in the window, by step
-    std::size_t limit_ = 0;          // no step at or after this one begins
-    std::size_t begun_ = 0;          // every step begun is before this one
-    std::size_t awaited_ = kNone;    // the step the executing thread waits for
-    std::size_t windowWaiters_ = 0;
-    bool quit_ = false;
-    std::vector<std::thread> workers_;
+    std::vector<std::vector<std::pair<std::string, std::string>>> putBack_;
+    std::vector<platform::DeviceRenames*> renames_;
   };
 
   void RunInParallel(std::size_t threads) {
-    RenamePipeline pipeline(*this, threads);
-    pipeline.Run();
+    ParallelSteps steps(*this);
+    std::vector<RenamePipeline::Step> order;
+    std::vector<std::size_t> parents;
+    for (std::size_t i = 0; i < plan_.Folders.size(); ++i) {
+      const std::size_t parent = plan_.Folders[i].Parent;
+      parents.push_back(parent == kNoFolder ? RenamePipeline::kStart : parent);
+    }
+    for (std::size_t i = 0; i < plan_.Folders.size(); i = plan_.Folders[i].SubtreeEnd)
+      steps.AddSteps(order, i);
+    RenamePipeline pipeline(steps, parents, std::move(order), threads);
+    if (pipeline.Run())
+      summary_.Stopped = true;
   }
 
   // Folders start in the plan's order, each opened below its parent; a folder's files are

@@ -14,6 +14,8 @@
 #include "engine/JournalFolders.h"
 #include "engine/LeftOver.h"
 #include "engine/OpenFolder.h"
+#include "engine/ReadAhead.h"
+#include "engine/RenamePipeline.h"
 #include "engine/TextTable.h"
 #include "platform/CodePage.h"
 #include "platform/Directory.h"
@@ -376,84 +378,224 @@ std::optional<std::uint64_t> LastUndoableRun(const Journal& journal) {
 
 namespace {
 
-// Takes back the pairs of `undo`, begun in the journal as run `summary.RunId`.
-void TakeBack(Journal& journal, const JournalRun& undo, int language, const LogSink& log,
-              const RunControl& control, UndoSummary& summary) {
-  std::vector<std::size_t> failed;
-  std::size_t index = 0;
+// Only the file the run renamed goes back: another one under its name stays. Safe on any
+// thread.
+platform::RenameResult TakeBackPair(int fd, const store::JournalPair& pair, bool trust,
+                                    const RunControl& control, platform::DeviceRenames* device) {
+  struct stat st {};
+  if (fd < 0 || !Exists(fd, pair.Old, st) || !IsTheFile(st, pair.Id, trust))
+    return {ENOENT, {}, {}};
+  return platform::RenameInFolderAt(
+      fd, pair.Old, pair.New, control.Renames ? *control.Renames : platform::SystemRenameCalls(),
+      device);
+}
+
+// Deeper than this, or with a folder listed before its parent (a journal of an older
+// version), an undo renames on the executing thread alone.
+constexpr std::size_t kParallelDepth = 64;
+
+bool InParallel(const JournalRun& undo, std::size_t threads) {
+  if (threads < 2)
+    return false;
+  std::vector<std::size_t> depth(undo.Folders.size(), 1);
+  std::size_t withPairs = 0;
+  for (std::size_t f = 0; f < undo.Folders.size(); ++f) {
+    const std::size_t parent = undo.Folders[f].Parent;
+    if (parent != store::kNoFolder && parent >= f)
+      return false;
+    if (parent != store::kNoFolder && (depth[f] = depth[parent] + 1) > kParallelDepth)
+      return false;
+    withPairs += !undo.Folders[f].Pairs.empty();
+  }
+  return withPairs > 1;
+}
+
+// Takes back the pairs of `undo`, begun in the journal as run `summary.RunId`: newest first,
+// each folder's in order; the folders on several threads when the run had several, the log,
+// the progress and the journal's end in the undo's order either way.
+class TakeBack final : public RenameSteps {
+ public:
+  TakeBack(Journal& journal, const JournalRun& undo, int language, const LogSink& log,
+           const RunControl& control, UndoSummary& summary)
+      : journal_(journal),
+        undo_(undo),
+        language_(language),
+        log_(log),
+        control_(control),
+        summary_(summary),
+        total_(undo.PairCount()) {}
+
   // However the undo ends (a log sink or a progress call may throw), its end is recorded, so
   // it is neither left open nor left holding the journal's run lock.
-  struct EndGuard {
-    Journal& journal;
-    const UndoSummary& summary;
-    const std::size_t& tried;
-    std::vector<std::size_t>& failed;
-    bool ended = false;
-    ~EndGuard() {
-      if (ended)
-        return;
-      try {
-        journal.End(summary.RunId, RunEnd::Failed, tried, std::move(failed));
-      } catch (...) {
-        // The undo without its end record is settled at the next start.
-      }
-    }
-  } guard{journal, summary, index, failed};
-  std::vector<LeftOverFile> leftOver;  // recorded once the undo has its end
-  const std::size_t total = undo.PairCount();
-  JournalFolders folders(undo);
-  for (std::size_t f = 0; f < undo.Folders.size() && !summary.Stopped; ++f) {
-    const store::JournalFolder& folder = undo.Folders[f];
-    if (folder.Pairs.empty())
-      continue;
-    const int fd = folders.Open(f);
-    const bool trust = platform::KeepsInodes(fd);
-    const std::string& started = Text(language, TxtUndoFolder);
-    const std::string path = store::FolderPath(undo, f);
-    SendLogLine(log, started + " [" + platform::Utf8ToCp1251(path) + "]",
-                [&] { return ScreenOfText(started) + " [" + ScreenOfName(path) + "]"; });
-    for (const store::JournalPair& pair : folder.Pairs) {
-      if (control.Stop && control.Stop->load()) {
-        summary.Stopped = true;
-        break;
-      }
-      // Only the file the run renamed goes back: another one under its name stays.
-      struct stat st {};
-      const bool same = fd >= 0 && Exists(fd, pair.Old, st) && IsTheFile(st, pair.Id, trust);
-      platform::RenameResult moved{ENOENT, {}, {}};
-      if (same)
-        moved = platform::RenameInFolderAt(
-            fd, pair.Old, pair.New,
-            control.Renames ? *control.Renames : platform::SystemRenameCalls());
-      const bool back = static_cast<bool>(moved);
-      if (!back)
-        failed.push_back(index);
-      ++(back ? summary.Undone : summary.Failed);
-      ++index;  // counted before the line, so a throwing sink leaves no rename unrecorded
-      const std::string& what = Text(language, back ? TxtUndone : TxtCannotUndo);
-      const char* arrow = back ? "]->[" : "]>[";
-      std::string line = what + " [" + platform::Utf8ToCp1251(pair.Old) + arrow +
-                         platform::Utf8ToCp1251(pair.New) + "]";
-      std::string leftAs;
-      if (!moved.LeftAs.empty()) {
-        const std::string& text = Text(language, TxtLeftAs);
-        line += " " + text + " [" + platform::Utf8ToCp1251(moved.LeftAs) + "]";
-        leftAs = " " + ScreenOfText(text) + " [" + ScreenOfName(moved.LeftAs) + "]";
-        leftOver.push_back({path, pair.Old, std::move(moved.LeftAs), pair.Id});
-      }
-      SendLogLine(log, std::move(line), [&] {
-        return ScreenOfText(what) + " [" + ScreenOfName(pair.Old) + arrow + ScreenOfName(pair.New) +
-               "]" + leftAs;
-      });
-      if (control.Progress)
-        control.Progress(index, total);
+  ~TakeBack() {
+    if (ended_)
+      return;
+    try {
+      journal_.End(summary_.RunId, RunEnd::Failed, index_, std::move(failed_));
+    } catch (...) {
+      // The undo without its end record is settled at the next start.
     }
   }
-  guard.ended = true;
-  journal.End(summary.RunId, summary.Stopped ? RunEnd::Stopped : RunEnd::Finished, index,
-              std::move(failed));
-  JournalLeftOver(journal, leftOver);
-}
+  TakeBack(const TakeBack&) = delete;
+  TakeBack& operator=(const TakeBack&) = delete;
+
+  void Run() {
+    const std::size_t threads =
+        control_.RenameThreads ? control_.RenameThreads : DefaultReadThreads();
+    if (InParallel(undo_, threads))
+      RunInParallel(threads);
+    else
+      Walk();
+    ended_ = true;
+    journal_.End(summary_.RunId, summary_.Stopped ? RunEnd::Stopped : RunEnd::Finished, index_,
+                 std::move(failed_));
+    JournalLeftOver(journal_, leftOver_);
+  }
+
+ private:
+  // What the renames in a folder learn of its device, and whether its inode numbers tell
+  // files apart.
+  struct Place {
+    platform::DeviceRenames* Device = nullptr;
+    bool Trust = false;
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+  };
+
+  Place PlaceOf(int fd) {
+    Place place;
+    place.Trust = platform::KeepsInodes(fd);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+      return place;
+    place.Device = &memory_.Of(st.st_dev);
+    place.Dev = st.st_dev;
+    place.Ino = st.st_ino;
+    return place;
+  }
+
+  void Walk() {
+    JournalFolders folders(undo_);
+    for (std::size_t f = 0; f < undo_.Folders.size() && !summary_.Stopped; ++f) {
+      const store::JournalFolder& folder = undo_.Folders[f];
+      if (folder.Pairs.empty())
+        continue;
+      const int fd = folders.Open(f);
+      const Place place = PlaceOf(fd);
+      Started(f);
+      for (std::size_t k = 0; k < folder.Pairs.size(); ++k) {
+        if (StopAsked()) {
+          summary_.Stopped = true;
+          break;
+        }
+        Finished(f, k, TakeBackPair(fd, folder.Pairs[k], place.Trust, control_, place.Device));
+      }
+    }
+  }
+
+  void RunInParallel(std::size_t threads) {
+    places_.resize(undo_.Folders.size());
+    waits_.assign(undo_.Folders.size(), false);
+    std::vector<std::size_t> parents;
+    std::vector<RenamePipeline::Step> steps;
+    steps.reserve(undo_.Folders.size() + total_);
+    for (std::size_t f = 0; f < undo_.Folders.size(); ++f) {
+      const std::size_t parent = undo_.Folders[f].Parent;
+      parents.push_back(parent == store::kNoFolder ? RenamePipeline::kStart : parent);
+      steps.push_back({f, RenamePipeline::kStart});
+      for (std::size_t k = 0; k < undo_.Folders[f].Pairs.size(); ++k)
+        steps.push_back({f, k});
+    }
+    RenamePipeline pipeline(*this, parents, std::move(steps), threads);
+    if (pipeline.Run())
+      summary_.Stopped = true;
+  }
+
+  platform::Descriptor OpenFolder(std::size_t f, int parentFd) override {
+    const store::JournalFolder& entry = undo_.Folders[f];
+    platform::Descriptor fd;
+    if (entry.Parent == store::kNoFolder)
+      fd = OpenFolderPath(entry.Path);
+    else if (parentFd >= 0)
+      fd = platform::Descriptor(
+          ::openat(parentFd, entry.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (entry.Pairs.empty())
+      return fd;
+    places_[f] = PlaceOf(fd.Get());
+    // Two folders of the journal that are one folder now (a link put in place of one): the
+    // second one's renames wait for the first one's, as on one thread.
+    if (places_[f].Device && !seen_.insert({places_[f].Dev, places_[f].Ino}).second)
+      waits_[f] = true;
+    return fd;
+  }
+
+  platform::RenameResult Attempt(std::size_t f, std::size_t k, int fd) override {
+    return TakeBackPair(fd, undo_.Folders[f].Pairs[k], places_[f].Trust, control_,
+                        places_[f].Device);
+  }
+
+  bool WaitsForEarlier(std::size_t f) const override { return waits_[f]; }
+
+  void Started(std::size_t f) override {
+    if (undo_.Folders[f].Pairs.empty())
+      return;
+    const std::string& started = Text(language_, TxtUndoFolder);
+    const std::string path = store::FolderPath(undo_, f);
+    SendLogLine(log_, started + " [" + platform::Utf8ToCp1251(path) + "]",
+                [&] { return ScreenOfText(started) + " [" + ScreenOfName(path) + "]"; });
+  }
+
+  void Finished(std::size_t f, std::size_t k, platform::RenameResult moved) override {
+    const store::JournalPair& pair = undo_.Folders[f].Pairs[k];
+    const bool back = static_cast<bool>(moved);
+    if (!back)
+      failed_.push_back(index_);
+    ++(back ? summary_.Undone : summary_.Failed);
+    ++index_;  // counted before the line, so a throwing sink leaves no rename unrecorded
+    const std::string& what = Text(language_, back ? TxtUndone : TxtCannotUndo);
+    const char* arrow = back ? "]->[" : "]>[";
+    std::string line = what + " [" + platform::Utf8ToCp1251(pair.Old) + arrow +
+                       platform::Utf8ToCp1251(pair.New) + "]";
+    std::string leftAs;
+    if (!moved.LeftAs.empty()) {
+      const std::string& text = Text(language_, TxtLeftAs);
+      line += " " + text + " [" + platform::Utf8ToCp1251(moved.LeftAs) + "]";
+      leftAs = " " + ScreenOfText(text) + " [" + ScreenOfName(moved.LeftAs) + "]";
+      leftOver_.push_back(
+          {store::FolderPath(undo_, f), pair.Old, std::move(moved.LeftAs), pair.Id});
+    }
+    SendLogLine(log_, std::move(line), [&] {
+      return ScreenOfText(what) + " [" + ScreenOfName(pair.Old) + arrow + ScreenOfName(pair.New) +
+             "]" + leftAs;
+    });
+    if (control_.Progress)
+      control_.Progress(index_, total_);
+  }
+
+  bool StopAsked() const override { return control_.Stop && control_.Stop->load(); }
+
+  void Abandoned(std::size_t, std::size_t, bool renamed) override {
+    if (!renamed)
+      failed_.push_back(index_);
+    ++index_;
+  }
+
+  Journal& journal_;
+  const JournalRun& undo_;
+  const int language_;
+  const LogSink& log_;
+  const RunControl& control_;
+  UndoSummary& summary_;
+  const std::size_t total_;
+  std::size_t index_ = 0;  // pairs tried, in the undo's order
+  std::vector<std::size_t> failed_;
+  std::vector<LeftOverFile> leftOver_;  // recorded once the undo has its end
+  bool ended_ = false;
+  platform::RenameMemory memory_;
+  std::vector<Place> places_;  // by folder, for the threads
+  std::vector<bool> waits_;
+  std::set<std::pair<dev_t, ino_t>> seen_;
+};
 
 // Chooses the run and begins its undo under one hold of the journal's change lock, so that
 // two copies never take back the same run. `id` 0: the run Undo takes back.
@@ -495,7 +637,7 @@ std::optional<UndoSummary> UndoChosen(Journal& journal, std::uint64_t id, int la
       return std::nullopt;
     return summary;  // nothing left to take back: no record
   }
-  TakeBack(journal, undo, language, log, control, summary);
+  TakeBack(journal, undo, language, log, control, summary).Run();
   return summary;
 }
 

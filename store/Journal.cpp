@@ -22,6 +22,7 @@ using platform::Descriptor;
 
 // Past this size a file is no journal of ours.
 constexpr off_t kMaxJournalBytes = off_t(1) << 31;
+// The file is read, copied and appended to in pieces of this size.
 constexpr std::size_t kChunk = std::size_t(1) << 20;
 
 std::string FolderOf(const std::string& path) {
@@ -150,11 +151,13 @@ std::size_t JournalWriter::Folder(std::string_view path) {
       whole += '/';
     format::AppendFolder(text_, record_, kNoFolder, whole.append(path));
   }
+  Spill(false);
   return folders_++;
 }
 
 std::size_t JournalWriter::Folder(std::size_t parent, std::string_view name) {
   format::AppendFolder(text_, record_, parent, name);
+  Spill(false);
   return folders_++;
 }
 
@@ -166,6 +169,14 @@ void JournalWriter::Pair(std::string_view from, std::string_view to, bool caseOn
   scratch_.Id = id;
   format::AppendPair(text_, record_, scratch_);
   ++pairs_;
+  Spill(false);
+}
+
+void JournalWriter::Spill(bool all) {
+  if (spill_ && !text_.empty() && (all || text_.size() >= kChunk)) {
+    spill_(text_);
+    text_.clear();
+  }
 }
 
 // What this copy knows of the file: the reader's state after the bytes read so far, and the
@@ -396,40 +407,74 @@ const std::vector<JournalRun>& Journal::Runs() const {
   return whole_;
 }
 
-void Journal::Append(std::string_view bytes, std::string_view more, bool sync) {
-  State& s = *state_;
-  const bool create = !s.Seen.Exists;
-  Descriptor fd(
-      ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0), 0600));
-  if (fd.Get() < 0)
-    Fail(errno);
-  struct stat st {};
-  if (::fstat(fd.Get(), &st) != 0 || ReadOnly(st, path_))
-    Fail(EACCES);
-  const off_t at = s.TruncateAt ? *s.TruncateAt : s.Parsed;
-  if ((st.st_size != at && ::ftruncate(fd.Get(), at) != 0) || ::lseek(fd.Get(), at, SEEK_SET) != at)
-    Fail(errno);
-  if (!WriteAll(fd.Get(), bytes) || !WriteAll(fd.Get(), more) ||
-      (sync && ::fdatasync(fd.Get()) != 0)) {
-    const int error = errno;
-    if (::ftruncate(fd.Get(), at) == 0 && create)
-      ::unlink(path_.c_str());
-    Fail(error);
+// An append after what this copy read, a cut tail dropped first. Unless it is kept, what it
+// wrote is cut away again (and a file it made removed), so a failure leaves no trace.
+class Journal::Appending {
+ public:
+  explicit Appending(Journal& journal) : j_(journal), create_(!journal.state_->Seen.Exists) {}
+  Appending(const Appending&) = delete;
+  Appending& operator=(const Appending&) = delete;
+  ~Appending() {
+    if (armed_ && !kept_ && ::ftruncate(fd_.Get(), at_) == 0 && create_)
+      ::unlink(j_.path_.c_str());
   }
-  if (create) {
-    SyncFolder(path_);
-    s.File = Descriptor(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+
+  void Open() {
+    State& s = *j_.state_;
+    fd_ = Descriptor(
+        ::open(j_.path_.c_str(), O_WRONLY | O_CLOEXEC | (create_ ? O_CREAT | O_EXCL : 0), 0600));
+    if (fd_.Get() < 0)
+      j_.Fail(errno);
+    struct stat st {};
+    if (::fstat(fd_.Get(), &st) != 0 || ReadOnly(st, j_.path_))
+      j_.Fail(EACCES);
+    at_ = s.TruncateAt ? *s.TruncateAt : s.Parsed;
+    armed_ = true;
+    if ((st.st_size != at_ && ::ftruncate(fd_.Get(), at_) != 0) ||
+        ::lseek(fd_.Get(), at_, SEEK_SET) != at_)
+      j_.Fail(errno);
   }
-  s.TruncateAt.reset();
-  s.Parsed = at + off_t(bytes.size() + more.size());
-  if (::fstat(fd.Get(), &st) == 0)
-    s.Seen = MarkOf(st);
+
+  void Write(std::string_view bytes) {
+    if (!WriteAll(fd_.Get(), bytes))
+      j_.Fail(errno);
+    written_ += off_t(bytes.size());
+  }
+
+  void Keep(bool sync) {
+    if (sync && ::fdatasync(fd_.Get()) != 0)
+      j_.Fail(errno);
+    kept_ = true;
+    State& s = *j_.state_;
+    if (create_) {
+      SyncFolder(j_.path_);
+      s.File = Descriptor(::open(j_.path_.c_str(), O_RDONLY | O_CLOEXEC));
+    }
+    s.TruncateAt.reset();
+    s.Parsed = at_ + written_;
+    struct stat st {};
+    if (::fstat(fd_.Get(), &st) == 0)
+      s.Seen = MarkOf(st);
+  }
+
+ private:
+  Journal& j_;
+  const bool create_;
+  Descriptor fd_;
+  off_t at_ = 0, written_ = 0;
+  bool armed_ = false, kept_ = false;
+};
+
+void Journal::Append(std::string_view bytes, bool sync) {
+  Appending out(*this);
+  out.Open();
+  out.Write(bytes);
+  out.Keep(sync);
 }
 
 namespace {
 // The records of a run given whole, as a writer would have encoded them.
-JournalWriter WriterOf(const JournalRun& run) {
-  JournalWriter writer(run.Kind, run.UndoOf);
+void RecordsOf(const JournalRun& run, JournalWriter& writer) {
   for (const JournalFolder& folder : run.Folders) {
     if (folder.Parent == kNoFolder)
       writer.Folder(folder.Path);
@@ -438,18 +483,31 @@ JournalWriter WriterOf(const JournalRun& run) {
     for (const JournalPair& pair : folder.Pairs)
       writer.Pair(pair.Old, pair.New, pair.CaseOnly, pair.Id);
   }
-  return writer;
 }
 }  // namespace
 
 std::uint64_t Journal::Begin(const JournalRun& run) {
-  return Begin(WriterOf(run));
+  return Begin(
+      run.PairCount(), [&run](JournalWriter& writer) { RecordsOf(run, writer); }, run.Kind,
+      run.UndoOf);
 }
 
-std::uint64_t Journal::Begin(JournalWriter writer) {
+std::uint64_t Journal::Begin(JournalWriter run) {
   const JournalLock::Change change = lock_->HoldChange();
   TakeInChanges();
-  return BeginLocked(std::move(writer));
+  return BeginLocked(run.kind_, run.undoOf_, run.pairs_, [&run](JournalWriter& writer) {
+    writer.Spill(true);
+    std::swap(writer.text_, run.text_);
+    writer.pairs_ = run.pairs_;
+    writer.folders_ = run.folders_;
+  });
+}
+
+std::uint64_t Journal::Begin(std::size_t pairs, const std::function<void(JournalWriter&)>& records,
+                             RunKind kind, std::uint64_t undoOf) {
+  const JournalLock::Change change = lock_->HoldChange();
+  TakeInChanges();
+  return BeginLocked(kind, undoOf, pairs, records);
 }
 
 std::uint64_t Journal::BeginChosen(
@@ -459,10 +517,12 @@ std::uint64_t Journal::BeginChosen(
   JournalRun run;
   if (!choose(*this, run))
     return 0;
-  return BeginLocked(WriterOf(run));
+  return BeginLocked(run.Kind, run.UndoOf, run.PairCount(),
+                     [&run](JournalWriter& writer) { RecordsOf(run, writer); });
 }
 
-std::uint64_t Journal::BeginLocked(JournalWriter writer) {
+std::uint64_t Journal::BeginLocked(RunKind kind, std::uint64_t undoOf, std::size_t pairs,
+                                   const std::function<void(JournalWriter&)>& records) {
   State& s = *state_;
   if (blocked_)
     Fail(EACCES);
@@ -472,27 +532,38 @@ std::uint64_t Journal::BeginLocked(JournalWriter writer) {
   const std::uint64_t now = static_cast<std::uint64_t>(std::time(nullptr));
   JournalRun run;
   run.Id = std::max(s.Reader.LastId() + 1, now);
-  run.Kind = writer.kind_;
-  run.UndoOf = writer.undoOf_;
+  run.Kind = kind;
+  run.UndoOf = undoOf;
   run.Started = static_cast<std::int64_t>(now);
-  std::string head = s.Seen.Exists ? std::string() : format::HeaderLine();
-  if (!s.Seen.Exists)
-    s.Reader.Created();
-  const off_t begin = (s.TruncateAt ? *s.TruncateAt : s.Parsed) + off_t(head.size());
-  head += format::RunHead(run, writer.pairs_);
+  const bool create = !s.Seen.Exists;
+  JournalWriter writer(kind, undoOf);
+  writer.text_.reserve(kChunk + kChunk / 8);
+  if (create)
+    writer.text_ += format::HeaderLine();
+  const off_t begin = (s.TruncateAt ? *s.TruncateAt : s.Parsed) + off_t(writer.text_.size());
+  writer.text_ += format::RunHead(run, pairs);
   // Held before the run shows in the file, so that another copy never finds it open and
   // unheld while this one goes.
   lock_->HoldRun();
   try {
-    Append(head, writer.text_, true);
+    Appending out(*this);
+    out.Open();
+    writer.spill_ = [&out](std::string_view piece) { out.Write(piece); };
+    records(writer);
+    writer.Spill(true);
+    if (writer.pairs_ != pairs)
+      Fail(EINVAL);  // the R record would count other pairs than follow it
+    out.Keep(true);
   } catch (...) {
     lock_->ReleaseRun();
     throw;
   }
+  if (create)
+    s.Reader.Created();
   const off_t end = s.Parsed;
   if (run.Kind == RunKind::Rename)
     lastOwn_ = run.Id;
-  s.Reader.Appended(run, begin, end, writer.pairs_, writer.folders_);
+  s.Reader.Appended(run, begin, end, pairs, writer.folders_);
   Trim();
   return run.Id;
 }
@@ -530,7 +601,7 @@ bool Journal::EndLocked(std::uint64_t id, RunEnd end, std::size_t attempted,
     return false;
   // No sync: a lost end record only makes the next start settle the run from the disk.
   try {
-    Append(line, {}, false);
+    Append(line, false);
   } catch (const JournalError&) {
     return false;
   }

@@ -87,8 +87,9 @@ struct JournalRun {
 // The whole path of folder `folder` of `run` (disk bytes, ending in '/').
 std::string FolderPath(const JournalRun& run, std::size_t folder);
 
-// The records of a new run, encoded as they are given, so that a large run is not held in
-// memory twice before it is written.
+// The records of a new run, encoded as they are given. Handed out by Begin, it sends them to
+// the file a piece at a time, so that beginning a run of any size holds one piece; made on
+// its own, it holds them whole until Begin(JournalWriter) writes them.
 class JournalWriter {
  public:
   JournalWriter(RunKind kind = RunKind::Rename, std::uint64_t undoOf = 0)
@@ -102,12 +103,14 @@ class JournalWriter {
 
  private:
   friend class Journal;
+  void Spill(bool all);
   RunKind kind_;
   std::uint64_t undoOf_;
   std::string text_;
   std::string record_;  // the record in hand, its room reused
   JournalPair scratch_;
   std::size_t pairs_ = 0, folders_ = 0;
+  std::function<void(std::string_view)> spill_;  // takes each piece while Begin writes
 };
 
 // The journal cannot be written: the message as an IoError says it, and the journal's path.
@@ -166,6 +169,12 @@ class Journal {
   // journal on disk then holds no trace of the run.
   std::uint64_t Begin(const JournalRun& run);
   std::uint64_t Begin(JournalWriter run);
+  // The same for a run whose `pairs` renames `records` gives to the writer: they go to the
+  // file as they are encoded, under the change lock, so that no other copy sees the run
+  // until it is whole. A count other than `pairs`, or an exception from `records`, leaves
+  // no trace of the run either (the exception passes on).
+  std::uint64_t Begin(std::size_t pairs, const std::function<void(JournalWriter&)>& records,
+                      RunKind kind = RunKind::Rename, std::uint64_t undoOf = 0);
   // Under one hold of the change lock: `choose` looks at the journal as it is now and fills
   // in the undo to begin, or says there is none (0 is returned). Another copy choosing at the
   // same time sees this one's undo begun.
@@ -190,10 +199,12 @@ class Journal {
   struct State;
   void Load();
   void TakeInChanges();
-  std::uint64_t BeginLocked(JournalWriter writer);
+  std::uint64_t BeginLocked(RunKind kind, std::uint64_t undoOf, std::size_t pairs,
+                            const std::function<void(JournalWriter&)>& records);
   bool EndLocked(std::uint64_t id, RunEnd end, std::size_t attempted,
                  std::vector<std::size_t> failed, std::vector<std::size_t> pending);
-  void Append(std::string_view bytes, std::string_view more, bool sync);
+  class Appending;
+  void Append(std::string_view bytes, bool sync);
   void Rewrite(bool salvage);
   void Trim();
   [[noreturn]] void Fail(int error) const;

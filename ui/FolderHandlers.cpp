@@ -11,6 +11,7 @@
 #include "engine/Mp3Name.h"
 #include "platform/CodePage.h"
 #include "platform/Directory.h"
+#include "ui/ActivityLogModel.h"
 #include "ui/MainFrm.h"
 #include "ui_MainFrm.h"
 
@@ -75,6 +76,9 @@ void TMainForm::WireFolderPage() {
   });
   ui_->CheckListBox->setUniformItemSizes(true);
   ui_->ProtoListBox->setUniformItemSizes(true);
+  ui_->ProtoListBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  log_ = new ActivityLogModel(*ui_->ProtoListBox);
+  ui_->ProtoListBox->setModel(log_);
 }
 
 // While a scan or a run lets messages run, nothing may start a second one inside it: the

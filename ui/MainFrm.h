@@ -31,6 +31,7 @@ class QMenu;
 
 namespace corvane {
 
+class ActivityLogModel;
 class Panel;
 class WindowLifecycle;
 
@@ -59,8 +60,9 @@ class TMainForm : public QWidget {
   void LogLine(const std::string& line);
   // Appends many at once, as a run's batches come: the list takes them in one insertion.
   void AppendLogLines(const LogBatch& lines);
-  // The whole activity log, oldest line first, in Windows-1251 (as LogLine took it).
-  std::vector<std::string> LogLines() const;
+  // The whole activity log (or its newest `newest` lines), oldest line first, in Windows-1251
+  // (as LogLine took it).
+  std::vector<std::string> LogLines(std::size_t newest = static_cast<std::size_t>(-1)) const;
   // Replaces the activity log by `lines`; an empty list clears it. Shows the newest line.
   void SetLogLines(const std::vector<std::string>& lines);
   void ShowNewestLogLine();
@@ -170,6 +172,7 @@ class TMainForm : public QWidget {
   std::optional<WorkEnd> summaryOf_;
   store::AppFiles files_;
   WindowLifecycle* lifecycle_ = nullptr;  // owned by this window
+  ActivityLogModel* log_ = nullptr;       // ProtoListBox's lines, owned by it
 };
 
 template <class F>

@@ -31,21 +31,40 @@ QString RelativeFolder(const RunPlan& plan, std::size_t folder) {
 
 PlanTableModel::PlanTableModel(SharedPlan plan, int language, QObject* parent)
     : QAbstractTableModel(parent), plan_(std::move(plan)), language_(language) {
-  rows_.reserve(plan_->FileCount);
   for (const std::size_t folder : FileOrder(*plan_)) {
-    for (std::size_t file = 0; file < plan_->Folders[folder].Files.size(); ++file)
-      rows_.push_back({folder, file});
+    const std::vector<PlannedFile>& files = plan_->Folders[folder].Files;
+    if (files.empty())
+      continue;
+    folderStarts_.push_back({files_, folder});
+    for (const PlannedFile& file : files) {
+      // The file the run would end at is the one to see first.
+      if (file.Outcome() == PlannedOutcome::ReadFailure && failure_ == kNone)
+        failure_ = files_;
+      renamed_ += file.Outcome() == PlannedOutcome::Renamed;
+      ++files_;
+    }
   }
-  // The file the run would end at is the one to see first.
-  const auto failure = std::find_if(rows_.begin(), rows_.end(), [this](const Row& row) {
-    return FileOf(row).Outcome() == PlannedOutcome::ReadFailure;
-  });
-  std::rotate(rows_.begin(), failure, failure == rows_.end() ? failure : failure + 1);
+  leftOut_.assign(files_, false);
   SetPalette(QGuiApplication::palette());
 }
 
+std::size_t PlanTableModel::OrderOf(int row) const {
+  const auto r = static_cast<std::size_t>(row);
+  if (failure_ == kNone || r > failure_)
+    return r;
+  return r == 0 ? failure_ : r - 1;
+}
+
+PlanTableModel::Place PlanTableModel::PlaceOf(std::size_t order) const {
+  const auto start =
+      std::upper_bound(folderStarts_.begin(), folderStarts_.end(), order,
+                       [](std::size_t value, const FolderStart& s) { return value < s.First; }) -
+      1;
+  return {start->Folder, order - start->First};
+}
+
 int PlanTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(files_);
 }
 
 int PlanTableModel::columnCount(const QModelIndex& parent) const {
@@ -53,10 +72,11 @@ int PlanTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()))
+  if (!index.isValid() || index.row() >= rowCount())
     return {};
-  const Row& row = rows_[static_cast<std::size_t>(index.row())];
-  const PlannedFile& file = FileOf(row);
+  const std::size_t order = OrderOf(index.row());
+  const Place place = PlaceOf(order);
+  const PlannedFile& file = FileAt(place);
   const PlannedOutcome outcome = file.Outcome();
   const bool problem = IsProblem(outcome);
   switch (role) {
@@ -65,7 +85,7 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
     case kSortRole:
       switch (index.column()) {
         case FolderColumn:
-          return RelativeFolder(*plan_, row.Folder);
+          return RelativeFolder(*plan_, place.Folder);
         case OldNameColumn:
           return DiskText(file.DiskName());
         case NewNameColumn:
@@ -86,7 +106,7 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
     case Qt::CheckStateRole:
       if (index.column() != FolderColumn || outcome == PlannedOutcome::ReadFailure)
         return {};
-      return row.Kept ? Qt::Checked : Qt::Unchecked;
+      return leftOut_[order] ? Qt::Unchecked : Qt::Checked;
     case kProblemRole:
       return problem;
     case Qt::BackgroundRole:
@@ -99,8 +119,8 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
 // The read failure has no check box: the plan ends at it, and nothing after it was planned.
 Qt::ItemFlags PlanTableModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-  if (index.isValid() && index.column() == FolderColumn &&
-      FileOf(rows_[static_cast<std::size_t>(index.row())]).Outcome() != PlannedOutcome::ReadFailure)
+  if (index.isValid() && index.column() == FolderColumn && index.row() < rowCount() &&
+      FileAt(PlaceOf(OrderOf(index.row()))).Outcome() != PlannedOutcome::ReadFailure)
     flags |= Qt::ItemIsUserCheckable;
   return flags;
 }
@@ -108,12 +128,19 @@ Qt::ItemFlags PlanTableModel::flags(const QModelIndex& index) const {
 bool PlanTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::CheckStateRole || !(flags(index) & Qt::ItemIsUserCheckable))
     return false;
-  Row& row = rows_[static_cast<std::size_t>(index.row())];
-  const bool kept = value.value<Qt::CheckState>() == Qt::Checked;
-  if (kept == row.Kept)
+  const std::size_t order = OrderOf(index.row());
+  const bool out = value.value<Qt::CheckState>() != Qt::Checked;
+  if (out == leftOut_[order])
     return true;
-  row.Kept = kept;
-  leftOut_ += kept ? -1 : 1;
+  leftOut_[order] = out;
+  const bool renamed = FileAt(PlaceOf(order)).Outcome() == PlannedOutcome::Renamed;
+  if (out) {
+    ++leftOutCount_;
+    leftOutRenamed_ += renamed;
+  } else {
+    --leftOutCount_;
+    leftOutRenamed_ -= renamed;
+  }
   emit dataChanged(index, index, {Qt::CheckStateRole});
   emit choiceChanged();
   return true;
@@ -131,22 +158,13 @@ QVariant PlanTableModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 QString PlanTableModel::CountsText() const {
-  std::size_t files = 0, renamed = 0;
-  const Row* failure = nullptr;
-  for (const Row& row : rows_) {
-    const PlannedOutcome outcome = FileOf(row).Outcome();
-    if (outcome == PlannedOutcome::ReadFailure)
-      failure = &row;
-    if (!row.Kept)
-      continue;
-    ++files;
-    renamed += outcome == PlannedOutcome::Renamed;
-  }
+  const std::size_t files = files_ - leftOutCount_, renamed = renamed_ - leftOutRenamed_;
   QString text =
       ScreenText(language_, TxtPreviewCounts).arg(files).arg(renamed).arg(files - renamed);
-  if (failure) {
-    const QString folder = RelativeFolder(*plan_, failure->Folder);
-    const QString name = DiskText(FileOf(*failure).DiskName());
+  if (failure_ != kNone) {
+    const Place place = PlaceOf(failure_);
+    const QString folder = RelativeFolder(*plan_, place.Folder);
+    const QString name = DiskText(FileAt(place).DiskName());
     text += WindowCaption(language_, WindowText::RunEndsAt)
                 .arg(folder == QLatin1String(".") ? name : folder + QLatin1Char('/') + name);
   }
@@ -154,22 +172,16 @@ QString PlanTableModel::CountsText() const {
 }
 
 SharedPlan PlanTableModel::ChosenPlan() const {
-  if (leftOut_ == 0)
+  if (leftOutCount_ == 0)
     return plan_;
   auto chosen = std::make_shared<RunPlan>(*plan_);
-  std::vector<std::vector<bool>> keep(chosen->Folders.size());
-  for (std::size_t folder = 0; folder < keep.size(); ++folder)
-    keep[folder].assign(chosen->Folders[folder].Files.size(), true);
-  for (const Row& row : rows_) {
-    if (!row.Kept)
-      keep[row.Folder][row.File] = false;
-  }
-  for (std::size_t folder = 0; folder < keep.size(); ++folder) {
-    std::vector<PlannedFile>& files = chosen->Folders[folder].Files;
+  for (std::size_t i = 0; i < folderStarts_.size(); ++i) {
+    std::vector<PlannedFile>& files = chosen->Folders[folderStarts_[i].Folder].Files;
+    const std::size_t first = folderStarts_[i].First;
     std::vector<PlannedFile> kept;
     kept.reserve(files.size());
     for (std::size_t file = 0; file < files.size(); ++file) {
-      if (keep[folder][file]) {
+      if (!leftOut_[first + file]) {
         kept.push_back(std::move(files[file]));
       } else {
         --chosen->Counts[static_cast<std::size_t>(files[file].Outcome())];
@@ -187,7 +199,7 @@ void PlanTableModel::SetPalette(const QPalette& palette) {
   const int lightness = base.lightness();
   problemBrush_ =
       QBrush(QColor::fromHsl(0, 160, lightness > 128 ? lightness - 24 : lightness + 32));
-  if (!rows_.empty())
+  if (files_ != 0)
     emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::BackgroundRole});
 }
 

@@ -47,18 +47,30 @@ class PlanTableModel : public QAbstractTableModel {
   void choiceChanged();
 
  private:
-  struct Row {
+  // A file by the folder's index in the plan and its own in the folder.
+  struct Place {
     std::size_t Folder, File;
-    bool Kept = true;
   };
-  const PlannedFile& FileOf(const Row& row) const {
-    return plan_->Folders[row.Folder].Files[row.File];
+  // The run's order of the file a row shows: the read failure first, then the rest in order.
+  std::size_t OrderOf(int row) const;
+  Place PlaceOf(std::size_t order) const;
+  const PlannedFile& FileAt(Place place) const {
+    return plan_->Folders[place.Folder].Files[place.File];
   }
 
   SharedPlan plan_;
   int language_;
-  std::vector<Row> rows_;
-  std::size_t leftOut_ = 0;
+  // The folders holding files, in the run's order, each with the order of its first file:
+  // a row finds its file by a binary search, so a row costs one bit (its check box).
+  struct FolderStart {
+    std::size_t First, Folder;
+  };
+  std::vector<FolderStart> folderStarts_;
+  std::size_t files_ = 0, renamed_ = 0;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t failure_ = kNone;  // the read failure's order
+  std::vector<bool> leftOut_;    // by order
+  std::size_t leftOutCount_ = 0, leftOutRenamed_ = 0;
   QBrush problemBrush_;
 };
 

@@ -7,8 +7,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <iterator>
 #include <sstream>
 
@@ -44,6 +47,29 @@ class PlanFilter : public QSortFilterProxyModel {
  private:
   bool only_ = false;
 };
+
+// The outcome column as designed is wide enough for the longest outcome in either language,
+// so a default column cuts none of them.
+QList<int> DesignWidths(const QTableView& table) {
+  int outcome = kDesignWidths.back();
+  QStyleOptionViewItem option;
+  option.initFrom(&table);
+  option.features = QStyleOptionViewItem::HasDisplay;
+  for (const int language : {0, 1}) {
+    QStringList texts{WindowCaption(language, WindowText::PatternOutcome)};
+    for (std::size_t i = 0; i < kOutcomeCount; ++i)
+      texts << ScreenText(language, OutcomeText(i));
+    for (const QString& text : texts) {
+      option.text = text;
+      const int cell =
+          table.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, &table).width();
+      outcome = std::max(outcome, cell + (table.showGrid() ? 1 : 0));
+    }
+  }
+  QList<int> widths = kDesignWidths;
+  widths.back() = outcome;
+  return widths;
+}
 
 bool Fits(int value, int least, int most) {
   return value >= least && value <= most;
@@ -101,15 +127,18 @@ PreviewDialog::PreviewDialog(const SharedPlan& plan, int language, PreviewLayout
   filtered->setSortRole(PlanTableModel::kSortRole);
   table_ = new QTableView(this);
   table_->setObjectName(QStringLiteral("PreviewTableView"));
+  // Before the model: set later, each of a million rows would be resized one by one.
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
   table_->setModel(filtered);
+  // The run's order until a header is clicked; the indicator is cleared first, or enabling
+  // sorting would sort every row by the first column before it is undone.
+  table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   table_->setSortingEnabled(true);
-  table_->sortByColumn(-1, Qt::AscendingOrder);  // the run's order until a header is clicked
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setWordWrap(false);
   table_->setTextElideMode(Qt::ElideMiddle);  // a long path's both ends tell it apart
-  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
   QHeaderView* header = table_->horizontalHeader();
   header->setStretchLastSection(false);
   header->setSectionResizeMode(PlanTableModel::NewNameColumn, QHeaderView::Stretch);
@@ -139,8 +168,9 @@ PreviewDialog::PreviewDialog(const SharedPlan& plan, int language, PreviewLayout
   box->addWidget(table_, 1);
   box->addLayout(buttons);
 
+  designWidths_ = DesignWidths(*table_);
   const bool kept = !layout_.Size.isEmpty() && layout_.Widths.size() == kDesignWidths.size();
-  const QList<int>& widths = kept ? layout_.Widths : kDesignWidths;
+  const QList<int>& widths = kept ? layout_.Widths : designWidths_;
   for (std::size_t i = 0; i < std::size(kSizedColumns); ++i)
     table_->setColumnWidth(kSizedColumns[i], widths[static_cast<qsizetype>(i)]);
   resize(kept ? layout_.Size : kDesignSize);
@@ -150,7 +180,8 @@ void PreviewDialog::done(int result) {
   PreviewLayout now{size(), {}};
   for (const int column : kSizedColumns)
     now.Widths.push_back(table_->columnWidth(column));
-  layout_ = now;
+  // Left as designed: kept as the design, which follows the font and the texts.
+  layout_ = now.Size == kDesignSize && now.Widths == designWidths_ ? PreviewLayout{} : now;
   QDialog::done(result);
 }
 

@@ -44,6 +44,7 @@ class PreviewDialog : public QDialog {
 
  private:
   PreviewLayout& layout_;
+  QList<int> designWidths_;
   PlanTableModel* model_;
   QTableView* table_;
 };

@@ -1,5 +1,6 @@
 #include "ui/RunController.h"
 
+#include "platform/FreedMemory.h"
 #include "ui/RunWorker.h"
 
 namespace corvane {
@@ -9,7 +10,10 @@ RunController::RunController(std::string journalPath, Activity& activity, QObjec
       activity_(activity),
       worker_(std::make_unique<RunWorker>(std::move(journalPath), &stop_)) {
   worker_->moveToThread(&thread_);
-  connect(worker_.get(), &RunWorker::lines, this, &RunController::lines);
+  connect(worker_.get(), &RunWorker::lines, this, [this](const LogBatch& batch) {
+    emit lines(batch);
+    worker_->BatchTaken();
+  });
   connect(worker_.get(), &RunWorker::reading, this, &RunController::reading);
   connect(worker_.get(), &RunWorker::progress, this, &RunController::progress);
   connect(worker_.get(), &RunWorker::planned, this, &RunController::planned);
@@ -18,6 +22,7 @@ RunController::RunController(std::string journalPath, Activity& activity, QObjec
     if (end.Work != WorkEnd::Kind::Start)
       activity_.EndRun();
     emit ended(end);
+    ReturnFreedMemory();  // the work's plan and lines are gone by the time it runs
   });
   thread_.start();
 }
@@ -26,6 +31,10 @@ RunController::~RunController() {
   stop_ = true;
   thread_.quit();
   thread_.wait();
+}
+
+void RunController::ReturnFreedMemory() {
+  QMetaObject::invokeMethod(worker_.get(), [] { platform::ReturnFreedMemory(); });
 }
 
 void RunController::SetPausePerFile(std::chrono::milliseconds pause) {

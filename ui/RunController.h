@@ -37,6 +37,9 @@ class RunController : public QObject {
   bool Undo(int language);
   // Planning ends within the reads in hand, a run or an undo after the file in hand.
   void Stop() { stop_ = true; }
+  // Gives back to the system what the work in hand and the work before it have freed, once
+  // the worker is done with them; on the worker's thread, after its work.
+  void ReturnFreedMemory();
   // A pause after each file read or renamed, as a slow disk gives; for tests.
   void SetPausePerFile(std::chrono::milliseconds pause);
 

@@ -93,6 +93,8 @@ void TMainForm::UndoBitBtnClick() {
 void TMainForm::ShowPreview(const SharedPlan& shown) {
   auto* preview = new PreviewDialog(shown, options_.Language, previewLayout_, this);
   preview->setAttribute(Qt::WA_DeleteOnClose);
+  // A large plan dropped with the dialog leaves the process as small as it was.
+  connect(preview, &QObject::destroyed, controller_.get(), &RunController::ReturnFreedMemory);
   connect(preview, &PreviewDialog::processRequested, this, [this](const SharedPlan& plan) {
     Guard([&] { controller_->Execute(plan, options_.Language); });
   });

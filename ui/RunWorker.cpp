@@ -14,6 +14,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kBatchInterval = std::chrono::milliseconds(40);
 // Small, too: the last batch is taken in after the run's last file, while the user waits.
 constexpr std::size_t kBatchLines = 500;
+// Batches on their way to the window at most: a run faster than the window can show waits
+// for it rather than piling up its lines in the window's queue.
+constexpr int kBatchesAhead = 8;
+constexpr auto kWindowWait = std::chrono::milliseconds(1);
 
 }  // namespace
 
@@ -34,6 +38,10 @@ class RunWorker::Batcher {
     last_ = Clock::now();
     if (batch_.Empty())
       return;
+    // A stop (also the window's close) never waits for the window.
+    while (worker_.batchesOut_.load() >= kBatchesAhead && !worker_.stop_->load())
+      std::this_thread::sleep_for(kWindowWait);
+    ++worker_.batchesOut_;
     emit worker_.lines(batch_);
     batch_.Clear();
   }

@@ -35,6 +35,8 @@ class RunWorker : public QObject {
   void Undo(int language);
   // A pause after each file read or renamed, as a slow disk gives; for tests. Any thread.
   void SetPausePerFile(std::chrono::milliseconds pause) { pause_ = pause; }
+  // The window has taken in a batch of `lines`. Any thread.
+  void BatchTaken() { --batchesOut_; }
 
  signals:
   void lines(const corvane::LogBatch& batch);
@@ -53,6 +55,7 @@ class RunWorker : public QObject {
   std::optional<store::Journal> journal_;
   std::string journalPath_;
   const std::atomic<bool>* stop_;
+  std::atomic<int> batchesOut_{0};  // batches of `lines` the window has not taken in yet
   std::chrono::steady_clock::time_point lastProgress_;
   std::size_t planned_ = 0;
   void Pause(std::size_t files) const;

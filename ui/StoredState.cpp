@@ -69,7 +69,8 @@ void TMainForm::FormActivate() {
 void TMainForm::FormClose() {
   try {
     ui_->ProtoListBox->hide();
-    std::vector<std::string> lines = LogLines();
+    // Only the newest lines are kept: the rest of a long log is never copied.
+    std::vector<std::string> lines = LogLines(store::kLogLimit + 1);
     if (lines.size() > store::kLogLimit) {
       store::TrimLog(lines);
       SetLogLines(lines);

@@ -228,6 +228,47 @@ void KillUndoSettleAndTwoCopies(const std::string& folder, int count, int rounds
   }
 }
 
+// An undo across several folders killed at random moments: its folders go back on several
+// threads, so a kill leaves a rename in progress in each of them (on exFAT, a reservation or a
+// temporary name). A fresh start settles the undo, and the next one gives every old name back.
+void KillUndoInFolders(const std::string& folder, int count, int rounds, int folders) {
+  TempDir state;
+  const std::string journalPath = state.Folder() + "corvane.journal";
+  const std::map<std::string, Bytes> files = MakeFiles(folder, count, folders);
+  const auto runAll = [&] {
+    store::Journal journal = store::Journal::Open(journalPath);
+    ExecuteRun(PlanRun(folder, true, nullptr, PlainOptions()), 1, {}, &journal);
+  };
+  const auto undo = [&] {
+    store::Journal journal = store::Journal::Open(journalPath);
+    UndoLastRun(journal, 1, {});
+  };
+  runAll();
+  const auto start = Clock::now();
+  undo();
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  std::mt19937 random(4242);
+  for (int round = 0; round < rounds; ++round) {
+    const std::chrono::microseconds delay(random() % (span.count() + 1));
+    SCOPED_TRACE("undo killed after " + std::to_string(delay.count()) + " us");
+    runAll();
+    KillAfter(delay, undo);
+    store::Journal journal = store::Journal::Open(journalPath);
+    ASSERT_TRUE(journal.SetAsidePath().empty()) << "the journal was damaged";
+    RecoverRuns(journal, 1, {});
+    for (int k = 0; k < 8 && UndoLastRun(journal, 1, {}); ++k) {
+    }
+    std::size_t onDisk = 0;
+    std::set<std::string> names;
+    for (const auto& [bytes, name] : ByContent(folder, &onDisk, true)) {
+      names.insert(name);
+      EXPECT_EQ(files.count(name) ? files.at(name) : Bytes(), bytes) << name;
+    }
+    ASSERT_EQ(names.size(), files.size()) << "undo did not give every old name back";
+    ASSERT_EQ(onDisk, files.size()) << "an empty reservation was left";
+  }
+}
+
 TEST(KillAndRecover, LocalFolder) {
   TempDir music;
   KillAndRecover(music.Folder(), 400, 12);
@@ -263,6 +304,17 @@ TEST(KillAndRecover, SeveralCaseInsensitiveFoldersAtOnce) {
   FuseMount mount(FuseKind::ExFat);
   SKIP_UNLESS_MOUNTED(mount);
   KillAndRecover(mount.Folder(), 120, 10, 6);
+}
+
+TEST(KillAndRecover, AnUndoInSeveralFoldersAtOnce) {
+  TempDir music;
+  KillUndoInFolders(music.Folder(), 400, 12, 8);
+}
+
+TEST(KillAndRecover, AnUndoInSeveralCaseInsensitiveFoldersAtOnce) {
+  FuseMount mount(FuseKind::ExFat);
+  SKIP_UNLESS_MOUNTED(mount);
+  KillUndoInFolders(mount.Folder(), 120, 10, 6);
 }
 
 }  // namespace

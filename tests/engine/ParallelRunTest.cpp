@@ -1,10 +1,13 @@
-// Renames of different folders on several threads: the outcome, the log, the progress and the
-// journal are the ones a run on one thread gives, also when it is stopped or fails midway.
+// Renames of different folders on several threads, in a run and in its undo: the outcome, the
+// log, the progress and the journal are the ones a run on one thread gives, also when it is
+// stopped or fails midway.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/RunExecute.h"
@@ -186,6 +189,139 @@ TEST(ParallelRun, AFailureMidwayLeavesNoRenamedFileOutOfTheJournal) {
   const Outcome many = RunCopy(8, {}, 60);
   EXPECT_EQ(many.Journal.End, store::RunEnd::Failed);
   EXPECT_GE(many.Journal.Attempted, 40u);
+}
+
+// An undo of a whole run over a fresh copy of the tree, on `threads`. Before it, a few renamed
+// files are disturbed as a user might: one deleted, one whose old name is taken again, one
+// replaced by another file under its new name; each is left where it is.
+struct UndoOutcome {
+  UndoSummary Summary;
+  Lines Log;
+  std::vector<std::size_t> Progress;
+  std::map<std::string, Bytes> Files;
+  JournalShape Journal;
+  UndoSummary Again;  // a second undo afterwards
+};
+
+UndoOutcome UndoCopy(std::size_t threads, const std::function<void(RunControl&)>& adjust = {},
+                     std::size_t throwAtLine = 0, int folders = 24) {
+  TempDir music, state;
+  MakeTree(music.Path(), folders);
+  const std::string root = music.Folder();
+  const std::string journalPath = state.Folder() + "corvane.journal";
+  {
+    store::Journal journal = store::Journal::Open(journalPath);
+    RunControl one;
+    one.RenameThreads = 1;
+    ExecuteRun(PlanRun(root, true, nullptr, Options()), 1, {}, &journal, one);
+    const store::JournalRun run = journal.Runs().at(0);
+    for (std::size_t f = 0, i = 0; f < run.Folders.size(); ++f) {
+      const std::string dir = store::FolderPath(run, f);
+      for (const store::JournalPair& pair : run.Folders[f].Pairs) {
+        switch (i++ % 37) {
+          case 5:
+            fs::remove(dir + pair.New);
+            break;
+          case 11:
+            WriteFile(dir + pair.Old, V1File("in the way"));
+            break;
+          case 17:  // made beside it first, so that it cannot get the same inode number
+            WriteFile(dir + "another.tmp", V1File("another"));
+            fs::rename(dir + "another.tmp", dir + pair.New);
+            break;
+        }
+      }
+    }
+  }
+  UndoOutcome out;
+  RunControl control;
+  control.RenameThreads = threads;
+  control.Progress = [&out](std::size_t done, std::size_t) { out.Progress.push_back(done); };
+  if (adjust)
+    adjust(control);
+  const auto log = [&](const std::string& line) {
+    if (throwAtLine && out.Log.size() + 1 == throwAtLine)
+      throw std::runtime_error("the log is gone");
+    std::string text = platform::Cp1251ToUtf8(line);
+    for (std::size_t at; (at = text.find(root)) != std::string::npos;)
+      text.replace(at, root.size(), "<root>/");
+    out.Log.push_back(text);
+  };
+  {
+    store::Journal journal = store::Journal::Open(journalPath);
+    try {
+      out.Summary = *UndoLastRun(journal, 1, log, control);
+    } catch (const std::runtime_error&) {
+      out.Summary.Stopped = true;  // the undo ended by the failure
+    }
+  }
+  store::Journal journal = store::Journal::Open(journalPath);
+  out.Journal = ShapeOf(journal.Runs().at(1), root);
+  out.Files = Tree(music.Path());
+  RunControl one;
+  one.RenameThreads = 1;
+  if (const std::optional<UndoSummary> again = UndoLastRun(journal, 1, {}, one))
+    out.Again = *again;
+  return out;
+}
+
+TEST(ParallelUndo, GivesTheOutcomeLogProgressAndJournalOfAnUndoOnOneThread) {
+  const UndoOutcome one = UndoCopy(1);
+  ASSERT_GT(one.Summary.Undone, 200u);
+  ASSERT_GT(one.Summary.Failed, 10u);
+  for (std::size_t threads : {2, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const UndoOutcome many = UndoCopy(threads);
+    EXPECT_EQ(many.Log, one.Log);
+    EXPECT_EQ(many.Progress, one.Progress);
+    EXPECT_EQ(many.Files, one.Files);
+    EXPECT_EQ(many.Journal, one.Journal);
+    EXPECT_EQ(many.Summary.Undone, one.Summary.Undone);
+    EXPECT_EQ(many.Summary.Failed, one.Summary.Failed);
+    EXPECT_EQ(many.Again.Failed, one.Again.Failed);  // the disturbed files alone, tried again
+  }
+}
+
+UndoOutcome UndoStoppedAfter(std::size_t threads, std::size_t files) {
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  return UndoCopy(
+      threads,
+      [stop, files](RunControl& control) {
+        control.Stop = stop.get();
+        control.Progress = [stop, files, progress = control.Progress](std::size_t done,
+                                                                      std::size_t planned) {
+          progress(done, planned);
+          if (done >= files)
+            *stop = true;
+        };
+      },
+      0, 160);
+}
+
+TEST(ParallelUndo, AStopEndsAtTheFilesBegunAheadWithEveryFileBeforeThem) {
+  const UndoOutcome many = UndoStoppedAfter(8, 40);
+  EXPECT_TRUE(many.Summary.Stopped);
+  const std::size_t done = many.Summary.Undone + many.Summary.Failed;
+  EXPECT_GE(done, 40u);
+  EXPECT_EQ(many.Journal.End, store::RunEnd::Stopped);
+  const UndoOutcome one = UndoStoppedAfter(1, done);
+  EXPECT_EQ(one.Summary.Undone + one.Summary.Failed, done);
+  EXPECT_EQ(many.Log, one.Log);
+  EXPECT_EQ(many.Files, one.Files);
+  EXPECT_EQ(many.Journal, one.Journal);
+  EXPECT_EQ(many.Again.Undone, one.Again.Undone);
+}
+
+// Every file the failed undo took back is in its journal: the next undo tries only the rest,
+// and fails only at the disturbed files.
+TEST(ParallelUndo, AFailureMidwayLeavesNoFileTakenBackOutOfTheJournal) {
+  const UndoOutcome whole = UndoCopy(1);
+  const UndoOutcome many = UndoCopy(8, {}, 60);
+  EXPECT_EQ(many.Journal.End, store::RunEnd::Failed);
+  EXPECT_GE(many.Journal.Attempted, 50u);
+  EXPECT_EQ(many.Again.Failed, whole.Summary.Failed);
+  EXPECT_EQ(many.Journal.Attempted - many.Journal.Failed.size() + many.Again.Undone,
+            whole.Summary.Undone);
 }
 
 }  // namespace

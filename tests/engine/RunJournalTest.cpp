@@ -285,27 +285,41 @@ TEST(JournaledRun, NoRenameWithoutTheJournalOnDisk) {
   }
   {
     SCOPED_TRACE("disk full while the undo is journaled");
+    // Long old names, so that the undo's records take several pieces.
+    constexpr int kMany = 6000;
+    for (int k = 0; k < kMany; ++k)
+      WriteFile(f.music.Path() / (std::string(230, 'o') + std::to_string(k) + ".mp3"),
+                V1File("T" + std::to_string(k)));
     store::Journal journal = store::Journal::Open(f.JournalPath());
     Lines lines;
     RunMusic(f, journal, lines);
-    const int code = RunInChild(
-        [&] {
-          // Every later write past this size fails (EFBIG), as on a full disk.
-          ::signal(SIGXFSZ, SIG_IGN);
-          const rlim_t size = fs::file_size(f.JournalPath()) + 10;
-          const rlimit limit{size, size};
-          ::setrlimit(RLIMIT_FSIZE, &limit);
-          try {
-            UndoLastRun(journal, 1, {});
-          } catch (const platform::IoError&) {
-            return 0;
-          }
-          return 1;
-        },
-        false);
-    EXPECT_EQ(code, 0) << "the undo did not fail";
-    EXPECT_EQ(Names(f.music.Path()), std::set<std::string>{"A.mp3"});
-    EXPECT_TRUE(CanUndo(store::Journal::Open(f.JournalPath())));
+    const std::set<std::string> renamed = Names(f.music.Path());
+    ASSERT_EQ(renamed.size(), std::size_t(kMany) + 1);
+    EXPECT_TRUE(renamed.contains("A.mp3"));
+    const Bytes before = ReadFile(f.JournalPath());
+    // Room for the undo's first line, or for its first piece of records but not the rest.
+    for (const rlim_t room : {rlim_t(10), rlim_t(1 << 20) + 5000}) {
+      SCOPED_TRACE(room);
+      const int code = RunInChild(
+          [&] {
+            // Every later write past this size fails (EFBIG), as on a full disk.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlim_t size = before.size() + room;
+            const rlimit limit{size, size};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            try {
+              UndoLastRun(journal, 1, {});
+            } catch (const platform::IoError&) {
+              return 0;
+            }
+            return 1;
+          },
+          false);
+      EXPECT_EQ(code, 0) << "the undo did not fail";
+      EXPECT_EQ(Names(f.music.Path()), renamed);
+      EXPECT_TRUE(ReadFile(f.JournalPath()) == before) << "the undo left a trace";
+      EXPECT_TRUE(CanUndo(store::Journal::Open(f.JournalPath())));
+    }
   }
 }
 
@@ -401,6 +415,46 @@ TEST(JournaledRun, AStartBesideARunningCopyLeavesItsRunAlone) {
   store::Journal journal = store::Journal::Open(f.JournalPath());
   EXPECT_EQ(RecoverRuns(journal, 1, Collect(lines)).SettledRuns, 1u);
   EXPECT_EQ(lines, Lines{"Interrupted run, files renamed [1]"});
+}
+
+// A device without no-replace renames or hard links, as exFAT and FAT are through FUSE: each
+// refusal is a round trip to the driver, so the run and its undo ask once and then reserve.
+int noReplaceAsked = 0, linkAsked = 0;
+int RefuseNoReplace(int, const char*, const char*) {
+  ++noReplaceAsked;
+  errno = EINVAL;
+  return -1;
+}
+int RefuseLink(int, const char*, const char*) {
+  ++linkAsked;
+  errno = EPERM;
+  return -1;
+}
+
+TEST(JournaledRun, ARunAndItsUndoAskADeviceForWhatItLacksOnce) {
+  Fixture f;
+  for (int k = 0; k < 6; ++k)
+    WriteFile(f.music.Path() / ("t" + std::to_string(k) + ".mp3"),
+              V1File("Song " + std::to_string(k)));
+  const std::set<std::string> before = Names(f.music.Path());
+  const platform::RenameCalls& sys = platform::SystemRenameCalls();
+  const platform::RenameCalls lacking{RefuseNoReplace, RefuseLink, sys.Unlink, sys.Rename,
+                                      sys.CreateExclusive};
+  RunControl control;
+  control.Renames = &lacking;
+  store::Journal journal = store::Journal::Open(f.JournalPath());
+  Lines lines;
+  noReplaceAsked = linkAsked = 0;
+  EXPECT_EQ(RunMusic(f, journal, lines, control).Renamed, 6u);
+  EXPECT_EQ(noReplaceAsked, 1);
+  EXPECT_EQ(linkAsked, 1);
+  noReplaceAsked = linkAsked = 0;
+  const std::optional<UndoSummary> u = UndoLastRun(journal, 1, Collect(lines), control);
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->Undone, 6u);
+  EXPECT_EQ(noReplaceAsked, 1);
+  EXPECT_EQ(linkAsked, 1);
+  EXPECT_EQ(Names(f.music.Path()), before);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -205,13 +207,15 @@ TEST(Journal, AnEndRecordCutShortCountsAsNone) {
   EXPECT_EQ(again.Runs()[0].End, RunEnd::Recovered);
 }
 
-// A kill while a new run is written leaves the journal as it was or with the whole new run.
+// A kill while a new run is written (of several pieces: it may land between them) leaves the
+// journal as it was or with the whole new run.
 TEST(Journal, AKillWhileARunIsWrittenLeavesAWholeJournal) {
   TempDir t;
   const std::string path = t.Folder() + "corvane.journal";
+  constexpr std::size_t kPairs = 60000;
   JournalRun big;
   big.Folders.push_back({t.Folder(), {}});
-  for (int k = 0; k < 20000; ++k)
+  for (std::size_t k = 0; k < kPairs; ++k)
     big.Folders[0].Pairs.push_back({"track" + std::to_string(k) + ".mp3", "Title.mp3", false});
   std::mt19937 random(7);
   for (int round = 0; round < 6; ++round) {
@@ -227,8 +231,195 @@ TEST(Journal, AKillWhileARunIsWrittenLeavesAWholeJournal) {
     const Journal j = Journal::Open(path);
     EXPECT_TRUE(j.SetAsidePath().empty()) << "round " << round;
     for (const JournalRun& run : j.Runs())
-      EXPECT_EQ(run.PairCount(), 20000u);
+      EXPECT_EQ(run.PairCount(), kPairs);
   }
+}
+
+// A run of `pairs` renames over two folders, its names such as need encoding; about 80
+// bytes of records a pair.
+JournalRun BigRun(const std::string& folder, std::size_t pairs) {
+  JournalRun run;
+  run.Folders.push_back({folder, {}});
+  run.Folders.push_back({"Песня %", {}, 0});
+  for (std::size_t k = 0; k < pairs; ++k) {
+    const std::string n = std::to_string(k);
+    run.Folders[k % 2].Pairs.push_back(
+        {"track " + n + " \xff.mp3", "Title " + n + " – Песня.mp3", k % 7 == 0, {3, k + 1}});
+  }
+  return run;
+}
+
+// Gives `run`'s records to `writer`, calling `before` with each pair's number first.
+void Feed(const JournalRun& run, JournalWriter& writer,
+          const std::function<void(std::size_t)>& before = {}) {
+  std::size_t n = 0;
+  for (const JournalFolder& folder : run.Folders) {
+    if (folder.Parent == kNoFolder)
+      writer.Folder(folder.Path);
+    else
+      writer.Folder(folder.Parent, folder.Path);
+    for (const JournalPair& pair : folder.Pairs) {
+      if (before)
+        before(n);
+      writer.Pair(pair.Old, pair.New, pair.CaseOnly, pair.Id);
+      ++n;
+    }
+  }
+}
+
+constexpr off_t kMiB = off_t(1) << 20;
+
+// A run of many pieces is written as it is encoded: the file holds the very bytes of its
+// records made whole, whichever way the run is given.
+TEST(Journal, ARunOfManyPiecesIsWrittenAsItsWholeRecords) {
+  TempDir t;
+  const std::string path = t.Folder() + "corvane.journal";
+  const JournalRun big = BigRun(t.Folder(), 40000);
+  const struct {
+    const char* label;
+    std::function<std::uint64_t(Journal&)> begin;
+  } rows[] = {
+      {"given whole", [&](Journal& j) { return j.Begin(big); }},
+      {"fed as it is encoded",
+       [&](Journal& j) {
+         return j.Begin(big.PairCount(), [&](JournalWriter& w) { Feed(big, w); });
+       }},
+      {"encoded beforehand",
+       [&](Journal& j) {
+         JournalWriter w;
+         Feed(big, w);
+         return j.Begin(std::move(w));
+       }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.label);
+    fs::remove(path);
+    Journal j = Journal::Open(path);
+    r.begin(j);
+    JournalRun expected = big;
+    expected.Id = j.Heads().at(0).Id;
+    expected.Started = j.Heads()[0].Started;
+    const std::string text = Slurp(path);
+    EXPECT_GT(text.size(), std::size_t(3 * kMiB));
+    EXPECT_TRUE(text == journal_format::HeaderLine() + journal_format::RunLines(expected));
+    const Journal again = Journal::Open(path);
+    EXPECT_TRUE(again.SetAsidePath().empty());
+    ASSERT_EQ(again.Heads().size(), 1u);
+    EXPECT_EQ(again.Read(0).PairCount(), big.PairCount());
+  }
+}
+
+// A begin that fails anywhere in a run of many pieces leaves the journal byte for byte as it
+// was (no file when there was none), and the next run goes right after the last one.
+TEST(Journal, ABeginThatFailsLeavesNoTrace) {
+  TempDir t;
+  const std::string path = t.Folder() + "corvane.journal";
+  const JournalRun big = BigRun(t.Folder(), 40000);
+  enum class Fault { DiskFull, Throws, Miscounts };
+  const struct {
+    const char* label;
+    Fault fault;
+    off_t room;       // for DiskFull: the bytes the file may still grow by
+    bool pastAPiece;  // the fault comes once a piece of the records is in the file
+  } rows[] = {
+      {"the disk full inside its first line", Fault::DiskFull, 10, false},
+      {"the disk full past its first piece", Fault::DiskFull, kMiB + 5000, true},
+      {"its records throwing past the first piece", Fault::Throws, 0, true},
+      {"a pair fewer than it counts", Fault::Miscounts, 0, true},
+  };
+  for (const bool existing : {true, false}) {
+    for (const auto& r : rows) {
+      SCOPED_TRACE(std::string(r.label) + (existing ? ", beside a run" : ", no journal yet"));
+      fs::remove(path);
+      if (existing) {
+        Journal j = Journal::Open(path);
+        j.End(j.Begin(OneRun(t.Folder())), RunEnd::Finished, 3, {});
+      }
+      const std::string before = existing ? Slurp(path) : std::string();
+      const int code = test::RunInChild(
+          [&] {
+            Journal j = Journal::Open(path);
+            if (r.fault == Fault::DiskFull) {
+              ::signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail (EFBIG), as on a full disk
+              const rlim_t size = rlim_t(off_t(before.size()) + r.room);
+              const rlimit limit{size, size};
+              ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            off_t grown = 0;
+            const std::size_t counted = big.PairCount() + (r.fault == Fault::Miscounts);
+            try {
+              j.Begin(counted, [&](JournalWriter& w) {
+                Feed(big, w, [&](std::size_t n) {
+                  std::error_code error;
+                  grown = std::max(grown, off_t(fs::file_size(path, error)) - off_t(before.size()));
+                  if (r.fault == Fault::Throws && n == big.PairCount() * 3 / 4)
+                    throw std::logic_error("records cut short");
+                });
+              });
+              return 1;  // begun
+            } catch (const JournalError&) {
+              if (r.fault == Fault::Throws)
+                return 2;
+            } catch (const std::logic_error&) {
+              if (r.fault != Fault::Throws)
+                return 3;
+            }
+            return r.pastAPiece && grown < kMiB ? 4 : 0;
+          },
+          false);
+      EXPECT_EQ(code, 0);
+      if (existing)
+        EXPECT_TRUE(Slurp(path) == before);
+      else
+        EXPECT_FALSE(fs::exists(path));
+      Journal j = Journal::Open(path);
+      EXPECT_TRUE(j.SetAsidePath().empty());
+      EXPECT_EQ(j.Heads().size(), existing ? 1u : 0u);
+      j.Begin(OneRun(t.Folder()));
+      EXPECT_TRUE(Slurp(path).starts_with(before));
+      EXPECT_EQ(Journal::Open(path).Heads().size(), existing ? 2u : 1u);
+    }
+  }
+}
+
+// While a run of many pieces is written, another copy neither reads it half-written nor
+// writes beside it: it waits, then finds the run whole and open, and leaves it alone.
+TEST(Journal, AnotherCopyWaitsWhileARunIsWritten) {
+  TempDir t;
+  const std::string path = t.Folder() + "corvane.journal";
+  const JournalRun big = BigRun(t.Folder(), 40000);
+  Journal mine = Journal::Open(path);
+  std::atomic<bool> done{false};
+  std::size_t interrupted = 99, settled = 99;
+  std::uint64_t theirs = 0;
+  std::thread other;
+  const std::uint64_t id = mine.Begin(big.PairCount(), [&](JournalWriter& w) {
+    Feed(big, w, [&](std::size_t n) {
+      if (n != big.PairCount() / 2)
+        return;
+      EXPECT_GT(fs::file_size(path), std::uintmax_t(kMiB)) << "nothing written yet";
+      other = std::thread([&] {
+        Journal copy = Journal::Open(path);
+        interrupted = copy.Interrupted().size();
+        settled = copy.SettleInterrupted([](const JournalRun&) { return Settlement{}; });
+        theirs = copy.Begin(OneRun(t.Folder()));
+        done = true;
+      });
+      // Time for the other copy to reach the journal; it must not get past it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      EXPECT_FALSE(done) << "the other copy went on while the run was half written";
+    });
+  });
+  other.join();
+  EXPECT_EQ(interrupted, 0u);
+  EXPECT_EQ(settled, 0u);
+  const Journal again = Journal::Open(path);
+  EXPECT_TRUE(again.SetAsidePath().empty());
+  ASSERT_EQ(again.Heads().size(), 2u);
+  EXPECT_EQ(again.Heads()[0].Id, id);
+  EXPECT_EQ(again.PairCount(0), big.PairCount());
+  EXPECT_EQ(again.Heads()[0].End, RunEnd::Open);
+  EXPECT_EQ(again.Heads()[1].Id, theirs);
 }
 
 }  // namespace

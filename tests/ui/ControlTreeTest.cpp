@@ -102,7 +102,7 @@ void ControlTreeTest::controls_data() {
       {"MailLabel", "corvane::LinkLabel", "AboutTabSheet", none},
       {"ReadmePanel", "corvane::PanelButton", "AboutTabSheet", "Прочти это"},
       {"ProtoPanel", "corvane::Panel", "ProtoSplitter", ""},
-      {"ProtoListBox", "QListWidget", "ProtoPanel", none},
+      {"ProtoListBox", "QListView", "ProtoPanel", none},
       {"StatusBar", "QStatusBar", "TMainForm", none},
   };
   for (const Row& row : rows)

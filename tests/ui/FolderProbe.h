@@ -84,13 +84,7 @@ struct FolderFixture {
     return List()->row(found.front());
   }
   QStringList LogLines() { return LinesOf(form); }
-  static QStringList LinesOf(QWidget& form) {
-    auto* log = Control<QListWidget>(form, "ProtoListBox");
-    QStringList lines;
-    for (int row = 0; row < log->count(); ++row)
-      lines << log->item(row)->text();
-    return lines;
-  }
+  static QStringList LinesOf(QWidget& form) { return LogPaneLines(form); }
 };
 
 }  // namespace corvane::test

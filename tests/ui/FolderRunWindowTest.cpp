@@ -198,7 +198,7 @@ void FolderRunWindowTest::clickDuringRunStartsNoSecondRun() {
   f.SetBox("AllCheckBox", true);
   f.OpenMusic();
   QPushButton* process = f.Process();
-  auto* log = Control<QListWidget>(f.form, "ProtoListBox");
+  auto* log = Control<QListView>(f.form, "ProtoListBox");
   bool clicked = false;
   const auto connection = QObject::connect(log->model(), &QAbstractItemModel::rowsInserted, [&] {
     if (std::exchange(clicked, true))
@@ -223,7 +223,7 @@ void FolderRunWindowTest::newestLogLineShownAfterRun() {
     f.Add("t" + std::to_string(i) + ".mp3", Mp3("Song " + std::to_string(i), "Artist"));
   f.SetBox("AllCheckBox", true);
   f.OpenMusic();
-  Control<QListWidget>(f.form, "ProtoListBox")->scrollToTop();
+  Control<QListView>(f.form, "ProtoListBox")->scrollToTop();
   f.ClickProcess();
   QVERIFY(f.LogLines().size() > 40);
   QVERIFY(corvane::test::NewestLogLineShown(f.form));

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -44,12 +45,22 @@ inline QString CaptionOf(QWidget& form, const char* name) {
   qFatal("control %s has no caption", name);
 }
 
+// The lines the log pane shows, oldest first.
+inline QStringList LogPaneLines(QWidget& form) {
+  const QAbstractItemModel* log = Control<QListView>(form, "ProtoListBox")->model();
+  QStringList lines;
+  for (int row = 0; row < log->rowCount(); ++row)
+    lines << log->index(row, 0).data().toString();
+  return lines;
+}
+
 // Whether the log pane shows its newest line whole.
 inline bool NewestLogLineShown(QWidget& form) {
-  auto* log = Control<QListWidget>(form, "ProtoListBox");
+  auto* log = Control<QListView>(form, "ProtoListBox");
   QApplication::processEvents();  // the scroll is laid out
-  return log->count() > 0 &&
-         log->viewport()->rect().contains(log->visualItemRect(log->item(log->count() - 1)));
+  const int count = log->model()->rowCount();
+  return count > 0 &&
+         log->viewport()->rect().contains(log->visualRect(log->model()->index(count - 1, 0)));
 }
 
 // Switches the window to `language` (0 Russian, 1 English) as a user does: a click on LangPanel.

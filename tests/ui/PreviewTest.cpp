@@ -34,6 +34,9 @@ class PreviewTest : public QObject {
   void problemTintFollowsPalette_data();
   void problemTintFollowsPalette();
   void patternThatNamesNothingSaysSo();
+  void rowsLeftOutAcrossFolders();
+  void outcomeFitsAsDesigned_data();
+  void outcomeFitsAsDesigned();
 };
 
 namespace {
@@ -371,6 +374,75 @@ void PreviewTest::patternThatNamesNothingSaysSo() {
                  {"b.mp3", language == 1 ? "no title and artist"
                                          : QString::fromUtf8("нет названия и автора")}}));
   }
+}
+
+// Rows find their files across folders with the run's end moved first: each row's check box
+// leaves out its own file, in the counts and in the plan the run gets.
+void PreviewTest::rowsLeftOutAcrossFolders() {
+  corvane::test::TempDir music;
+  std::filesystem::create_directory(music.Path() / "sub");
+  corvane::test::WriteFile(music.Path() / "sub" / "c.mp3", Mp3("Gamma", "Artist"));
+  corvane::test::WriteFile(music.Path() / "sub" / "d.mp3", Mp3("Delta", "Artist"));
+  corvane::test::WriteFile(music.Path() / "a.mp3", Mp3("Alpha", "Artist"));
+  corvane::test::WriteFile(music.Path() / "y.mp3", corvane::test::Audio(50));
+  PlanTableModel model(std::make_shared<const corvane::RunPlan>(corvane::PlanRun(
+                           music.Folder(), true, nullptr, corvane::NamingOptions{})),
+                       1);
+  const auto cell = [&](int row, int column) { return model.index(row, column); };
+  QCOMPARE(Rows(model), (QStringList{". | y.mp3 |  | read failure: the run ends here",
+                                     "sub | c.mp3 | 01 - Gamma.mp3 | will be renamed",
+                                     "sub | d.mp3 | 02 - Delta.mp3 | will be renamed",
+                                     ". | a.mp3 | 01 - Alpha.mp3 | will be renamed"}));
+  for (const int row : {2, 3})
+    QVERIFY(
+        model.setData(cell(row, PlanTableModel::FolderColumn), Qt::Unchecked, Qt::CheckStateRole));
+  QCOMPARE(model.CountsText(),
+           "Files: 2, to rename: 1, not as planned: 1; the run ends at [y.mp3]");
+  QCOMPARE(cell(1, PlanTableModel::FolderColumn).data(Qt::CheckStateRole).toInt(),
+           int(Qt::Checked));
+  QCOMPARE(cell(3, PlanTableModel::FolderColumn).data(Qt::CheckStateRole).toInt(),
+           int(Qt::Unchecked));
+  const corvane::SharedPlan chosen = model.ChosenPlan();
+  QStringList kept;
+  for (const std::size_t folder : corvane::FileOrder(*chosen)) {
+    for (const corvane::PlannedFile& file : chosen->Folders[folder].Files)
+      kept << QString::fromStdString(std::string(file.DiskName()));
+  }
+  QCOMPARE(kept, (QStringList{"c.mp3", "y.mp3"}));
+  QCOMPARE(chosen->FileCount, 2u);
+  QCOMPARE(chosen->Count(corvane::PlannedOutcome::Renamed), 1u);
+}
+
+void PreviewTest::outcomeFitsAsDesigned_data() {
+  QTest::addColumn<int>("language");
+  QTest::newRow("Russian") << 0;
+  QTest::newRow("English") << 1;
+}
+
+// The longest outcome, an unreadable file passed over, shows whole in the column as designed;
+// a layout left as designed is stored as the design.
+void PreviewTest::outcomeFitsAsDesigned() {
+  QFETCH(int, language);
+  corvane::test::TempDir music;
+  corvane::test::WriteFile(music.Path() / "a.mp3", corvane::test::Audio(50));
+  corvane::test::WriteFile(music.Path() / "b.mp3", Mp3("Beta", "Artist"));
+  corvane::NamingOptions options;
+  options.SkipUnreadable = true;
+  const auto plan = std::make_shared<const corvane::RunPlan>(
+      corvane::PlanRun(music.Folder(), false, nullptr, options));
+  QCOMPARE(plan->Count(corvane::PlannedOutcome::Unreadable), 1u);
+  corvane::PreviewLayout layout;
+  QWidget parent;
+  auto* dialog = new corvane::PreviewDialog(plan, language, layout, &parent);
+  dialog->show();
+  QVERIFY(QTest::qWaitForWindowExposed(dialog));
+  auto* table = dialog->findChild<QTableView*>(QStringLiteral("PreviewTableView"));
+  const int needed = static_cast<QAbstractItemView*>(table)->sizeHintForColumn(
+      PlanTableModel::OutcomeColumn);  // the widest outcome shown, with its margins
+  QVERIFY2(table->columnWidth(PlanTableModel::OutcomeColumn) >= needed,
+           qPrintable(QString::number(needed)));
+  dialog->reject();
+  QCOMPARE(layout.Line(), "");
 }
 
 QTEST_MAIN(PreviewTest)

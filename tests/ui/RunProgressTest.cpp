@@ -53,9 +53,9 @@ struct Moment {
 };
 
 Moment Now(TMainForm& form) {
-  auto* log = Control<QListWidget>(form, "ProtoListBox");
+  auto* log = Control<QListView>(form, "ProtoListBox");
   Moment m;
-  m.Lines = log->count();
+  m.Lines = log->model()->rowCount();
   m.AtEnd = corvane::test::NewestLogLineShown(form);
   m.Value = Control<QProgressBar>(form, "ProgressBar")->value();
   m.Progress = Control<QLabel>(form, "ProgressLabel")->text();
@@ -98,7 +98,7 @@ void RunProgressTest::slowRunFollowedToTheEnd() {
   f.SetBox("AllCheckBox", true);
   f.OpenMusic();
   f.form.SetPausePerFile(15ms);
-  auto* log = Control<QListWidget>(f.form, "ProtoListBox");
+  auto* log = Control<QListView>(f.form, "ProtoListBox");
   auto* bar = Control<QProgressBar>(f.form, "ProgressBar");
   QVERIFY(!bar->isVisible());
   QCOMPARE(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), barName);
@@ -123,10 +123,10 @@ void RunProgressTest::slowRunFollowedToTheEnd() {
   QVERIFY(followed.last().Lines > followed.first().Lines);
 
   log->verticalScrollBar()->setValue(0);  // the user looks back
-  const int linesThen = log->count();
+  const int linesThen = log->model()->rowCount();
   QTest::qWait(200);
   QVERIFY2(ended.isEmpty(), "the run ended too soon to scroll away");
-  QVERIFY(log->count() > linesThen);
+  QVERIFY(log->model()->rowCount() > linesThen);
   QCOMPARE(log->verticalScrollBar()->value(), 0);
 
   QVERIFY(ended.wait(20000));

@@ -177,10 +177,8 @@ void RunWorkTest::unreadableFilesSkippedOnRequest() {
             [&] { Click(f.form.findChild<QWidget*>(QStringLiteral("PreviewProcessBtn"))); });
   for (const char* name : {"Alpha.mp3", "b.mp3", "Gamma.mp3"})
     QVERIFY2(f.Exists(name), name);
-  auto* log = Control<QListWidget>(f.form, "ProtoListBox");
-  QVERIFY(!log->findItems(QStringLiteral("Не удалось прочитать [b.mp3]: I/O error 131"),
-                          Qt::MatchExactly)
-               .isEmpty());
+  QVERIFY(corvane::test::LogPaneLines(f.form).contains(
+      QStringLiteral("Не удалось прочитать [b.mp3]: I/O error 131")));
 }
 
 void RunWorkTest::undoRestoresEveryNameAfterARestart() {
@@ -243,10 +241,8 @@ void RunWorkTest::patternTypedNamesTheRunAndUndoTakesItBack() {
   for (const auto& [from, to] : renamed)
     expected[to] = before.at(from);
   QVERIFY(after == expected);
-  auto* log = Control<QListWidget>(form, "ProtoListBox");
-  QVERIFY(!log->findItems(QString::fromUtf8("Файл переименован [c.mp3]->[03. Gamma.mp3]"),
-                          Qt::MatchExactly)
-               .isEmpty());
+  QVERIFY(corvane::test::LogPaneLines(form).contains(
+      QString::fromUtf8("Файл переименован [c.mp3]->[03. Gamma.mp3]")));
   AwaitWork(form, [&] { Click(Control(form, "UndoBitBtn")); });
   QVERIFY(Files(music.Path()) == before);
 }

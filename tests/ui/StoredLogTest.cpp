@@ -77,11 +77,7 @@ void StoredLogTest::loadedAtActivation() {
     WriteBytes(SideFile(form, ".log"), file);
   form.LogLine("before");
   QVERIFY(Start(form));
-  auto* box = Control<QListWidget>(form, "ProtoListBox");
-  QStringList shown;
-  for (int row = 0; row < box->count(); ++row)
-    shown << box->item(row)->text();
-  QCOMPARE(shown, list);
+  QCOMPARE(corvane::test::LogPaneLines(form), list);
   QCOMPARE(failures_, QStringList());
 }
 
@@ -119,7 +115,7 @@ void StoredLogTest::clearedLogSavedEmpty() {
   form.LogLine("new");
   Control<QTabWidget>(form, "PageControl")->setCurrentWidget(Control(form, "SetupTabSheet"));
   QTest::mouseClick(Control(form, "ClearLogPanel"), Qt::LeftButton);
-  QCOMPARE(Control<QListWidget>(form, "ProtoListBox")->count(), 0);
+  QCOMPARE(Control<QListView>(form, "ProtoListBox")->model()->rowCount(), 0);
   QCOMPARE(ReadBytes(SideFile(form, ".log")), QByteArray("old\r\n"));  // untouched until close
   form.close();
   QCOMPARE(ReadBytes(SideFile(form, ".log")), QByteArray(""));
