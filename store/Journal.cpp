@@ -379,18 +379,16 @@ std::size_t Journal::SettleInterrupted(
 
 JournalRun Journal::Read(std::size_t index) const {
   const Stored& place = stored_.at(index);
-  std::string text(std::size_t(place.End - place.Begin), '\0');
-  if (!ReadAt(state_->File.Get(), text.data(), text.size(), place.Begin))
-    Fail(errno);
   format::Reader reader(true);
   std::string header = format::Line("corvane-journal " + std::to_string(state_->Reader.Version()));
   header.pop_back();
   reader.Line(header, 0);
-  std::size_t begin = 0;
-  for (std::size_t nl; (nl = text.find('\n', begin)) != std::string::npos; begin = nl + 1)
-    reader.Line(std::string_view(text).substr(begin, nl - begin), 0);
-  reader.Finish();
-  if (reader.Runs().size() != 1 || reader.Runs()[0].Id != heads_[index].Id)
+  // Read a piece at a time, so that a large run is not held as text beside its pairs.
+  off_t parsed = 0;
+  std::optional<off_t> cutTail;
+  if (!ReadInto(state_->File.Get(), place.Begin, place.End, reader, parsed, cutTail))
+    Fail(errno);
+  if (cutTail || reader.Runs().size() != 1 || reader.Runs()[0].Id != heads_[index].Id)
     Fail(EIO);
   JournalRun run = heads_[index];
   run.Folders = std::move(reader.Runs()[0].Folders);

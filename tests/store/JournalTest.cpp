@@ -305,7 +305,40 @@ TEST(Journal, ARunOfManyPiecesIsWrittenAsItsWholeRecords) {
     const Journal again = Journal::Open(path);
     EXPECT_TRUE(again.SetAsidePath().empty());
     ASSERT_EQ(again.Heads().size(), 1u);
-    EXPECT_EQ(again.Read(0).PairCount(), big.PairCount());
+    const JournalRun read = again.Read(0);  // a piece at a time too
+    ASSERT_EQ(read.Folders.size(), big.Folders.size());
+    for (std::size_t f = 0; f < big.Folders.size(); ++f) {
+      EXPECT_EQ(read.Folders[f].Path, big.Folders[f].Path);
+      EXPECT_EQ(read.Folders[f].Parent, big.Folders[f].Parent);
+      const auto& got = read.Folders[f].Pairs;
+      const auto& given = big.Folders[f].Pairs;
+      ASSERT_EQ(got.size(), given.size());
+      for (std::size_t k = 0; k < got.size(); ++k) {
+        if (got[k].Old != given[k].Old || got[k].New != given[k].New ||
+            got[k].CaseOnly != given[k].CaseOnly || got[k].Id != given[k].Id) {
+          ADD_FAILURE() << "pair " << k << " of folder " << f << " read back otherwise";
+          break;
+        }
+      }
+    }
+  }
+}
+
+// A run read back after the file changed under it (a byte of its last piece, or its end cut
+// off) is refused rather than read as some other run.
+TEST(Journal, ARunTheFileNoLongerHoldsIsNotReadBack) {
+  TempDir t;
+  const std::string path = t.Folder() + "corvane.journal";
+  Journal j = Journal::Open(path);
+  j.Begin(BigRun(t.Folder(), 40000));
+  const std::string good = Slurp(path);
+  std::string flipped = good;
+  flipped[good.rfind(" *") - 3] ^= 1;
+  for (const std::string& bytes : {flipped, good.substr(0, good.size() - kMiB / 2)}) {
+    Spit(path, bytes);
+    EXPECT_THROW(j.Read(0), JournalError);
+    Spit(path, good);
+    EXPECT_EQ(j.Read(0).PairCount(), 40000u);
   }
 }
 
