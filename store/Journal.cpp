@@ -151,14 +151,16 @@ std::size_t JournalWriter::Folder(std::string_view path) {
       whole += '/';
     format::AppendFolder(text_, record_, kNoFolder, whole.append(path));
   }
+  const std::size_t number = folders_++;
   Spill(false);
-  return folders_++;
+  return number;
 }
 
 std::size_t JournalWriter::Folder(std::size_t parent, std::string_view name) {
   format::AppendFolder(text_, record_, parent, name);
+  const std::size_t number = folders_++;
   Spill(false);
-  return folders_++;
+  return number;
 }
 
 void JournalWriter::Pair(std::string_view from, std::string_view to, bool caseOnly,
@@ -433,13 +435,21 @@ class Journal::Appending {
       j_.Fail(errno);
   }
 
+  // After a failed write nothing more is taken, even from a caller that caught the error:
+  // the file would hold the run with a hole.
   void Write(std::string_view bytes) {
-    if (!WriteAll(fd_.Get(), bytes))
+    if (failed_)
+      j_.Fail(EIO);
+    if (!WriteAll(fd_.Get(), bytes)) {
+      failed_ = true;
       j_.Fail(errno);
+    }
     written_ += off_t(bytes.size());
   }
 
   void Keep(bool sync) {
+    if (failed_)
+      j_.Fail(EIO);
     if (sync && ::fdatasync(fd_.Get()) != 0)
       j_.Fail(errno);
     kept_ = true;
@@ -460,7 +470,7 @@ class Journal::Appending {
   const bool create_;
   Descriptor fd_;
   off_t at_ = 0, written_ = 0;
-  bool armed_ = false, kept_ = false;
+  bool armed_ = false, kept_ = false, failed_ = false;
 };
 
 void Journal::Append(std::string_view bytes, bool sync) {
