@@ -433,6 +433,13 @@ int main(int argc, char** argv) {
       JournaledRun(argv[2], argv[3], true);
       return 0;
     }
+    // The last run's undo alone, for counting its system calls by hand.
+    if (argc == 3 && std::strcmp(argv[1], "--undo-last") == 0) {
+      store::Journal journal = store::Journal::Open(argv[2]);
+      const std::optional<UndoSummary> u = UndoLastRun(journal, 1, [](const std::string&) {});
+      std::printf("undone %zu, failed %zu\n", u ? u->Undone : 0, u ? u->Failed : 0);
+      return u && u->Failed == 0 ? 0 : 1;
+    }
     // A corpus alone, for counting a run's system calls by hand (strace -c -f).
     if (argc == 5 && std::strcmp(argv[1], "--write-corpus") == 0) {
       WriteCorpus(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));

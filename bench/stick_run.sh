@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The run on a USB stick's file system as most desktops mount one: exFAT through FUSE
-# (exfat-fuse), on a loop image. Times the journaled run of 3,000 files against the floor,
-# which renames plainly there, on the same mount. Needs root (loop device, mount).
+# (exfat-fuse), on a loop image. Times the journaled run of 3,000 files and its undo against
+# the floor, which renames plainly there, on the same mount. Needs root (loop device, mount).
 #   bash bench/stick_run.sh [--rounds N]
 set -euo pipefail
 cd "$(dirname "$0")/.."

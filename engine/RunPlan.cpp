@@ -27,25 +27,236 @@
 
 namespace corvane {
 
-PlannedFile::PlannedFile(const Fields& f, bool tagFound, PlannedOutcome outcome, bool caseOnly,
-                         const platform::FileStamp& stamp)
-    : stamp_(stamp),
-      tagFound_(tagFound),
-      caseOnly_(caseOnly),
-      textSame_(f.Text == f.DiskName),
-      newSame_(f.NewName == f.NewDiskName),
-      outcome_(outcome) {
+namespace {
+
+void PutNumber(std::string& out, std::uint64_t v) {
+  for (; v >= 0x80; v >>= 7)
+    out.push_back(static_cast<char>(v | 0x80));
+  out.push_back(static_cast<char>(v));
+}
+
+std::uint64_t GetNumber(const char*& p) {
+  std::uint64_t v = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*p++);
+    v |= std::uint64_t(byte & 0x7f) << shift;
+    if (byte < 0x80)
+      return v;
+  }
+}
+
+// A stamp's parts as the distance from the block's first, small for files of one folder.
+void PutDistance(std::string& out, std::uint64_t value, std::uint64_t base) {
+  const std::uint64_t d = value - base;
+  PutNumber(out, (d << 1) ^ (0 - (d >> 63)));
+}
+
+std::uint64_t GetDistance(const char*& p, std::uint64_t base) {
+  const std::uint64_t z = GetNumber(p);
+  return base + ((z >> 1) ^ (0 - (z & 1)));
+}
+
+}  // namespace
+
+// The records of one or more files: each the lengths of its texts that are there, the texts,
+// then its stamp.
+struct PlannedFile::Block {
+  Block(std::size_t refs, const platform::FileStamp& base) : Refs(refs), Base(base) {}
+  std::atomic<std::size_t> Refs;
+  platform::FileStamp Base;
+  char* Bytes() { return reinterpret_cast<char*>(this + 1); }
+
+  static Block* Make(std::string_view bytes, std::size_t refs, const platform::FileStamp& base) {
+    void* memory = ::operator new(sizeof(Block) + bytes.size());
+    Block* block = new (memory) Block(refs, base);
+    std::copy(bytes.begin(), bytes.end(), block->Bytes());
+    return block;
+  }
+  static void Free(Block* block) {
+    block->~Block();
+    ::operator delete(block);
+  }
+};
+
+PlannedFile::PlannedFile(const Fields& fields, bool tagFound, PlannedOutcome outcome, bool caseOnly,
+                         const platform::FileStamp& stamp) {
+  PlannedFileBatch batch(0);
+  batch.Add(fields, tagFound, outcome, caseOnly, stamp);
+  *this = std::move(batch.Take().front());
+}
+
+PlannedFile::PlannedFile(const PlannedFile& other) noexcept
+    : block_(other.block_), at_(other.at_), outcome_(other.outcome_), flags_(other.flags_) {
+  if (block_)
+    block_->Refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+PlannedFile::PlannedFile(PlannedFile&& other) noexcept
+    : block_(std::exchange(other.block_, nullptr)),
+      at_(other.at_),
+      outcome_(other.outcome_),
+      flags_(other.flags_) {}
+
+PlannedFile& PlannedFile::operator=(const PlannedFile& other) noexcept {
+  if (other.block_)
+    other.block_->Refs.fetch_add(1, std::memory_order_relaxed);
+  Release();
+  block_ = other.block_;
+  at_ = other.at_;
+  outcome_ = other.outcome_;
+  flags_ = other.flags_;
+  return *this;
+}
+
+PlannedFile& PlannedFile::operator=(PlannedFile&& other) noexcept {
+  if (this != &other) {
+    Release();
+    block_ = std::exchange(other.block_, nullptr);
+    at_ = other.at_;
+    outcome_ = other.outcome_;
+    flags_ = other.flags_;
+  }
+  return *this;
+}
+
+PlannedFile::~PlannedFile() {
+  Release();
+}
+
+void PlannedFile::Release() noexcept {
+  if (block_ && block_->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    Block::Free(block_);
+  block_ = nullptr;
+}
+
+const char* PlannedFile::Lengths(std::uint64_t (&length)[8]) const {
+  const char* p = block_->Bytes() + at_;
+  length[0] = GetNumber(p);
+  if (!(flags_ & kTextSame))
+    length[1] = GetNumber(p);
+  if (flags_ & kHasTags) {
+    for (int i = 2; i < 5; ++i)
+      length[i] = GetNumber(p);
+  }
+  if (flags_ & kHasNew) {
+    if (!(flags_ & kNewSame))
+      length[5] = GetNumber(p);
+    length[6] = GetNumber(p);
+  }
+  if (flags_ & kHasFailure)
+    length[7] = GetNumber(p);
+  return p;
+}
+
+std::string_view PlannedFile::Field(std::size_t i) const {
+  if (!block_)
+    return {};
+  // Kept once: Text under DiskName, NewName under NewDiskName.
+  if (i == 1 && (flags_ & kTextSame))
+    i = 0;
+  else if (i == 5 && (flags_ & kNewSame))
+    i = 6;
+  std::uint64_t length[8] = {};
+  const char* texts = Lengths(length);
+  std::uint64_t begin = 0;
+  for (std::size_t k = 0; k < i; ++k)
+    begin += length[k];
+  return {texts + begin, static_cast<std::size_t>(length[i])};
+}
+
+platform::FileStamp PlannedFile::Stamp() const {
+  if (!block_ || !(flags_ & kHasStamp))
+    return {};
+  std::uint64_t length[8] = {};
+  const char* p = Lengths(length);
+  for (std::uint64_t l : length)
+    p += l;
+  const platform::FileStamp& base = block_->Base;
+  platform::FileStamp stamp;
+  stamp.Id.Device = static_cast<dev_t>(GetDistance(p, base.Id.Device));
+  stamp.Id.Inode = static_cast<ino_t>(GetDistance(p, base.Id.Inode));
+  stamp.Size = static_cast<std::int64_t>(GetDistance(p, std::uint64_t(base.Size)));
+  stamp.Modified = static_cast<std::int64_t>(GetDistance(p, std::uint64_t(base.Modified)));
+  return stamp;
+}
+
+PlannedFileBatch::PlannedFileBatch(std::size_t blockBytes)
+    : blockBytes_(std::min<std::size_t>(blockBytes, UINT32_MAX)) {}
+
+void PlannedFileBatch::Reserve(std::size_t files) {
+  files_.reserve(files);
+}
+
+void PlannedFileBatch::Add(const PlannedFile::Fields& f, bool tagFound, PlannedOutcome outcome,
+                           bool caseOnly, const platform::FileStamp& stamp) {
+  PlannedFile file;
+  file.outcome_ = outcome;
+  const bool textSame = f.Text == f.DiskName, newSame = f.NewName == f.NewDiskName;
+  const bool hasTags = !f.Title.empty() || !f.Artist.empty() || !f.Track.empty();
+  const bool hasNew = !f.NewName.empty() || !f.NewDiskName.empty();
+  const bool hasStamp = !(stamp == platform::FileStamp{});
+  file.flags_ = static_cast<std::uint8_t>(
+      (tagFound ? PlannedFile::kTagFound : 0) | (caseOnly ? PlannedFile::kCaseOnly : 0) |
+      (textSame ? PlannedFile::kTextSame : 0) | (newSame ? PlannedFile::kNewSame : 0) |
+      (hasTags ? PlannedFile::kHasTags : 0) | (hasNew ? PlannedFile::kHasNew : 0) |
+      (f.Failure.empty() ? 0 : PlannedFile::kHasFailure) | (hasStamp ? PlannedFile::kHasStamp : 0));
   const std::string_view parts[] = {
-      f.DiskName, textSame_ ? std::string_view() : f.Text,   f.Title,       f.Artist,
-      f.Track,    newSame_ ? std::string_view() : f.NewName, f.NewDiskName, f.Failure};
-  std::size_t size = 0;
+      f.DiskName, textSame ? std::string_view() : f.Text,   f.Title,       f.Artist,
+      f.Track,    newSame ? std::string_view() : f.NewName, f.NewDiskName, f.Failure};
+  std::size_t size = 12 * 10;  // the lengths and the stamp at most
   for (std::string_view p : parts)
     size += p.size();
-  bytes_.reserve(size);
-  for (std::size_t i = 0; i < ends_.size(); ++i) {
-    bytes_.append(parts[i]);
-    ends_[i] = static_cast<std::uint32_t>(bytes_.size());
+  if (!bytes_.empty() && bytes_.size() + size > blockBytes_)
+    Seal();
+  if (hasStamp && !baseSet_) {
+    base_ = stamp;
+    baseSet_ = true;
   }
+  file.at_ = static_cast<std::uint32_t>(bytes_.size());
+  bytes_.reserve(bytes_.size() + size);
+  PutNumber(bytes_, parts[0].size());
+  if (!textSame)
+    PutNumber(bytes_, parts[1].size());
+  if (hasTags) {
+    for (int i = 2; i < 5; ++i)
+      PutNumber(bytes_, parts[i].size());
+  }
+  if (hasNew) {
+    if (!newSame)
+      PutNumber(bytes_, parts[5].size());
+    PutNumber(bytes_, parts[6].size());
+  }
+  if (!f.Failure.empty())
+    PutNumber(bytes_, parts[7].size());
+  for (std::string_view p : parts)
+    bytes_.append(p);
+  if (hasStamp) {
+    PutDistance(bytes_, stamp.Id.Device, base_.Id.Device);
+    PutDistance(bytes_, stamp.Id.Inode, base_.Id.Inode);
+    PutDistance(bytes_, std::uint64_t(stamp.Size), std::uint64_t(base_.Size));
+    PutDistance(bytes_, std::uint64_t(stamp.Modified), std::uint64_t(base_.Modified));
+  }
+  files_.push_back(std::move(file));
+  ++open_;
+}
+
+void PlannedFileBatch::Seal() {
+  if (open_ == 0)
+    return;
+  PlannedFile::Block* block = PlannedFile::Block::Make(bytes_, open_, base_);
+  for (std::size_t i = files_.size() - open_; i < files_.size(); ++i)
+    files_[i].block_ = block;
+  open_ = 0;
+  bytes_.clear();
+  baseSet_ = false;
+  base_ = {};
+}
+
+std::vector<PlannedFile> PlannedFileBatch::Take() {
+  Seal();
+  std::vector<PlannedFile> files = std::move(files_);
+  files_.clear();
+  return files;
 }
 
 std::string FolderPath(const RunPlan& plan, std::size_t folder) {
@@ -457,7 +668,14 @@ class Planner {
   void Conclude(std::size_t index, long nameMax, const std::vector<ListedName>& names,
                 std::vector<Prepared>& prepared) {
     PlannedFolder& folder = plan_.Folders[index];
-    folder.Files.reserve(names.size());
+    PlannedFileBatch files;
+    files.Reserve(names.size());
+    const auto add = [&](const PlannedFile::Fields& fields, bool found, PlannedOutcome outcome,
+                         bool caseOnly, const platform::FileStamp& stamp) {
+      ++plan_.Counts[static_cast<std::size_t>(outcome)];
+      ++plan_.FileCount;
+      files.Add(fields, found, outcome, caseOnly, stamp);
+    };
     FolderNames state;
     for (std::size_t k = 0; k < names.size(); ++k) {
       const ListedName& name = names[k];
@@ -469,17 +687,18 @@ class Planner {
       if (p.Read.What == TagRead::State::Failed && options_.SkipUnreadable &&
           !p.Read.NoDescriptor) {
         fields.Failure = p.Read.Failure;
-        Add(folder, PlannedFile(fields, false, PlannedOutcome::Unreadable, false, p.Read.Stamp));
+        add(fields, false, PlannedOutcome::Unreadable, false, p.Read.Stamp);
         continue;
       }
       if (p.Read.What == TagRead::State::Failed) {
-        Add(folder, PlannedFile(fields, false, PlannedOutcome::ReadFailure, false, p.Read.Stamp));
+        add(fields, false, PlannedOutcome::ReadFailure, false, p.Read.Stamp);
+        folder.Files = files.Take();
         plan_.Failure = PlannedFailure{p.Read.Failure, FolderPath(plan_, index) + name.Disk};
         EndAt(index);
         return;
       }
       if (p.Read.What == TagRead::State::CannotOpen) {
-        Add(folder, PlannedFile(fields, false, PlannedOutcome::CannotOpen));
+        add(fields, false, PlannedOutcome::CannotOpen, false, {});
         continue;
       }
       const FileNaming& naming = p.Naming;
@@ -490,24 +709,26 @@ class Planner {
       fields.NewDiskName = naming.NewDisk;
       switch (naming.What) {
         case FileNaming::Kind::NoTag:
-          Add(folder, PlannedFile(fields, p.Found, PlannedOutcome::NoTag, false, p.Read.Stamp));
+          add(fields, p.Found, PlannedOutcome::NoTag, false, p.Read.Stamp);
           break;
         case FileNaming::Kind::NothingToName:
-          Add(folder,
-              PlannedFile(fields, p.Found, PlannedOutcome::NothingToName, false, p.Read.Stamp));
+          add(fields, p.Found, PlannedOutcome::NothingToName, false, p.Read.Stamp);
           break;
         case FileNaming::Kind::TooLong:
-          Add(folder, PlannedFile(fields, p.Found, PlannedOutcome::TooLong, false, p.Read.Stamp));
+          add(fields, p.Found, PlannedOutcome::TooLong, false, p.Read.Stamp);
           break;
         case FileNaming::Kind::Named: {
           bool caseOnly = false;
           const PlannedOutcome outcome =
               Expect(p.Where, nameMax, name.Disk, naming.NewDisk, state, caseOnly);
-          Add(folder, PlannedFile(fields, p.Found, outcome, caseOnly, p.Read.Stamp));
+          add(fields, p.Found, outcome, caseOnly, p.Read.Stamp);
           break;
         }
       }
+      // What the file's read left is in the plan now.
+      p = Prepared();
     }
+    folder.Files = files.Take();
   }
 
   // What renaming `from` to `to` will do when this file's turn comes.
@@ -552,12 +773,6 @@ class Planner {
     ready_.clear();
     finished_.clear();
     finishedDone_ = 0;
-  }
-
-  void Add(PlannedFolder& folder, PlannedFile file) {
-    ++plan_.Counts[static_cast<std::size_t>(file.Outcome())];
-    ++plan_.FileCount;
-    folder.Files.push_back(std::move(file));
   }
 
   // A folder listed, its files not yet read; it stays open until they are.

@@ -41,7 +41,10 @@ inline bool TriesRename(PlannedOutcome outcome) {
          outcome == PlannedOutcome::NameNotAllowed;
 }
 
-// One file of the plan. Its texts share one buffer, so a plan of 100,000 files stays small.
+// One file of the plan. Its texts and stamp lie packed in a block it shares with the other
+// files of its folder (PlannedFileBatch), so a plan of a million files stays small; a copy
+// shares the block, which goes when the last file holding it does. Safe to read and copy
+// from several threads at once.
 class PlannedFile {
  public:
   struct Fields {
@@ -55,40 +58,77 @@ class PlannedFile {
     std::string_view Failure;      // Unreadable: the read failure's message
   };
   PlannedFile() = default;
+  // A file with a block of its own; a folder's files are built together by PlannedFileBatch.
   PlannedFile(const Fields& fields, bool tagFound, PlannedOutcome outcome, bool caseOnly = false,
               const platform::FileStamp& stamp = {});
+  PlannedFile(const PlannedFile& other) noexcept;
+  PlannedFile(PlannedFile&& other) noexcept;
+  PlannedFile& operator=(const PlannedFile& other) noexcept;
+  PlannedFile& operator=(PlannedFile&& other) noexcept;
+  ~PlannedFile();
 
   std::string_view DiskName() const { return Field(0); }
-  std::string_view Text() const { return textSame_ ? DiskName() : Field(1); }
+  std::string_view Text() const { return Field(1); }
   std::string_view Title() const { return Field(2); }
   std::string_view Artist() const { return Field(3); }
   std::string_view Track() const { return Field(4); }
-  std::string_view NewName() const { return newSame_ ? NewDiskName() : Field(5); }
+  std::string_view NewName() const { return Field(5); }
   std::string_view NewDiskName() const { return Field(6); }
   std::string_view Failure() const { return Field(7); }
-  bool TagFound() const { return tagFound_; }
+  bool TagFound() const { return (flags_ & kTagFound) != 0; }
   PlannedOutcome Outcome() const { return outcome_; }
   // The new name is another name of the same file (a case-only change where the file system
   // ignores case), so the rename goes through a temporary name.
-  bool CaseOnly() const { return caseOnly_; }
+  bool CaseOnly() const { return (flags_ & kCaseOnly) != 0; }
   // The file as the plan opened it to read its tags; unknown when it was not opened. The run
   // renames only this very file, as it was read.
-  platform::NodeId Id() const { return stamp_.Id; }
-  const platform::FileStamp& Stamp() const { return stamp_; }
+  platform::NodeId Id() const { return Stamp().Id; }
+  platform::FileStamp Stamp() const;
 
  private:
-  std::string_view Field(std::size_t i) const {
-    const std::uint32_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
-  }
-  std::string bytes_;
-  std::array<std::uint32_t, 8> ends_{};
-  platform::FileStamp stamp_;
-  bool tagFound_ = false;
-  bool caseOnly_ = false;
-  // A name in ASCII reads the same on disk and in the log: kept once.
-  bool textSame_ = false, newSame_ = false;
+  friend class PlannedFileBatch;
+  struct Block;
+  enum : std::uint8_t {
+    kTagFound = 1,
+    kCaseOnly = 2,
+    kTextSame = 4,  // Text is DiskName: kept once
+    kNewSame = 8,   // NewName is NewDiskName: kept once
+    kHasTags = 16,  // Title, Artist or Track
+    kHasNew = 32,   // NewName or NewDiskName
+    kHasFailure = 64,
+    kHasStamp = 128,
+  };
+  std::string_view Field(std::size_t i) const;
+  // Reads the record's lengths (0 for a text not there); returns where its texts start.
+  const char* Lengths(std::uint64_t (&length)[8]) const;
+  void Release() noexcept;
+
+  Block* block_ = nullptr;
+  std::uint32_t at_ = 0;  // where the file's record starts in the block
   PlannedOutcome outcome_ = PlannedOutcome::CannotOpen;
+  std::uint8_t flags_ = 0;
+};
+
+// Builds a folder's files, in order, with their texts packed in one block (more than one
+// only past `blockBytes` of texts, so no offset overflows).
+class PlannedFileBatch {
+ public:
+  static constexpr std::size_t kBlockBytes = std::size_t(1) << 30;
+  explicit PlannedFileBatch(std::size_t blockBytes = kBlockBytes);
+  void Reserve(std::size_t files);
+  void Add(const PlannedFile::Fields& fields, bool tagFound, PlannedOutcome outcome,
+           bool caseOnly = false, const platform::FileStamp& stamp = {});
+  // The files added since the last Take, in order.
+  std::vector<PlannedFile> Take();
+
+ private:
+  void Seal();
+  std::size_t blockBytes_;
+  std::string bytes_;  // the records of the block not sealed yet
+  platform::FileStamp base_;
+  bool baseSet_ = false;
+  std::size_t open_ = 0;  // the last files added, still without a block
+  std::vector<PlannedFile> files_;
 };
 
 inline constexpr std::size_t kNoFolder = static_cast<std::size_t>(-1);

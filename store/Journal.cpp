@@ -151,14 +151,16 @@ std::size_t JournalWriter::Folder(std::string_view path) {
       whole += '/';
     format::AppendFolder(text_, record_, kNoFolder, whole.append(path));
   }
+  const std::size_t number = folders_++;
   Spill(false);
-  return folders_++;
+  return number;
 }
 
 std::size_t JournalWriter::Folder(std::size_t parent, std::string_view name) {
   format::AppendFolder(text_, record_, parent, name);
+  const std::size_t number = folders_++;
   Spill(false);
-  return folders_++;
+  return number;
 }
 
 void JournalWriter::Pair(std::string_view from, std::string_view to, bool caseOnly,
@@ -379,18 +381,16 @@ std::size_t Journal::SettleInterrupted(
 
 JournalRun Journal::Read(std::size_t index) const {
   const Stored& place = stored_.at(index);
-  std::string text(std::size_t(place.End - place.Begin), '\0');
-  if (!ReadAt(state_->File.Get(), text.data(), text.size(), place.Begin))
-    Fail(errno);
   format::Reader reader(true);
   std::string header = format::Line("corvane-journal " + std::to_string(state_->Reader.Version()));
   header.pop_back();
   reader.Line(header, 0);
-  std::size_t begin = 0;
-  for (std::size_t nl; (nl = text.find('\n', begin)) != std::string::npos; begin = nl + 1)
-    reader.Line(std::string_view(text).substr(begin, nl - begin), 0);
-  reader.Finish();
-  if (reader.Runs().size() != 1 || reader.Runs()[0].Id != heads_[index].Id)
+  // Read a piece at a time, so that a large run is not held as text beside its pairs.
+  off_t parsed = 0;
+  std::optional<off_t> cutTail;
+  if (!ReadInto(state_->File.Get(), place.Begin, place.End, reader, parsed, cutTail))
+    Fail(errno);
+  if (cutTail || reader.Runs().size() != 1 || reader.Runs()[0].Id != heads_[index].Id)
     Fail(EIO);
   JournalRun run = heads_[index];
   run.Folders = std::move(reader.Runs()[0].Folders);
@@ -435,13 +435,21 @@ class Journal::Appending {
       j_.Fail(errno);
   }
 
+  // After a failed write nothing more is taken, even from a caller that caught the error:
+  // the file would hold the run with a hole.
   void Write(std::string_view bytes) {
-    if (!WriteAll(fd_.Get(), bytes))
+    if (failed_)
+      j_.Fail(EIO);
+    if (!WriteAll(fd_.Get(), bytes)) {
+      failed_ = true;
       j_.Fail(errno);
+    }
     written_ += off_t(bytes.size());
   }
 
   void Keep(bool sync) {
+    if (failed_)
+      j_.Fail(EIO);
     if (sync && ::fdatasync(fd_.Get()) != 0)
       j_.Fail(errno);
     kept_ = true;
@@ -462,7 +470,7 @@ class Journal::Appending {
   const bool create_;
   Descriptor fd_;
   off_t at_ = 0, written_ = 0;
-  bool armed_ = false, kept_ = false;
+  bool armed_ = false, kept_ = false, failed_ = false;
 };
 
 void Journal::Append(std::string_view bytes, bool sync) {

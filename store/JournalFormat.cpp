@@ -300,9 +300,21 @@ void Reader::Drop() {
 }
 
 // The run in hand is whole: every pair its R record counts, folders that form a tree.
+// The pairs of a folder read whole take their size rather than what their growth left (a
+// run of many small folders held almost a third more); a large one keeps its room, as
+// copying it would hold it twice for a moment.
+void Reader::FitLastFolder() {
+  if (keepFolders_ && !runs_.back().Folders.empty()) {
+    std::vector<JournalPair>& pairs = runs_.back().Folders.back().Pairs;
+    if (pairs.capacity() <= 16384)
+      pairs.shrink_to_fit();
+  }
+}
+
 void Reader::Close() {
   if (!open_)
     return;
+  FitLastFolder();
   const std::size_t n = parents_.size();
   bool whole = pairs_ == places_.back().Pairs;
   for (std::size_t p : parents_)
@@ -384,8 +396,10 @@ bool Reader::Folder(const std::vector<std::string_view>& f) {
     return false;
   parents_.push_back(parent);
   ++places_.back().Folders;
-  if (keepFolders_)
+  if (keepFolders_) {
+    FitLastFolder();
     runs_.back().Folders.push_back({std::move(*name), {}, parent});
+  }
   return true;
 }
 

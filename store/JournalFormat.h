@@ -90,6 +90,7 @@ class Reader {
   bool Pair(const std::vector<std::string_view>& f);
   bool EndRecord(const std::vector<std::string_view>& f);
   void Close();
+  void FitLastFolder();
   void Damage();
   void Drop();
 

@@ -132,6 +132,99 @@ bool SameFile(const PlannedFile& a, const PlannedFile& b) {
          a.Outcome() == b.Outcome() && a.CaseOnly() == b.CaseOnly();
 }
 
+// A file's texts and stamp read back as given, whatever their sizes, whether the files share a
+// block or each has its own, and in copies that outlive the files they were taken from.
+TEST(PlannedFile, KeepsEveryTextAndStampAsGiven) {
+  const std::string longTitle(70'000, 't'), longArtist(300, 'a'), nul("a\0b", 3);
+  const std::string longName = longTitle + ".mp3";
+  const platform::FileStamp usual{{2049, 1'234'567}, 4096, 1'700'000'000'123'456'789};
+  const platform::FileStamp extreme{
+      {~dev_t(0), ~ino_t(0)}, INT64_MAX, INT64_MIN};  // far from the block's first stamp
+  const platform::FileStamp beforeEpoch{{1, 0}, 0, -5};
+  using F = PlannedFile::Fields;
+  const F named{"a.mp3", "a.mp3", "Song", "Band", "3/12", "Band - Song.mp3", "Band - Song.mp3", ""};
+  const F cyrillic{"\xD0\x96.mp3", "\xC6.mp3", "\xD0\x96", "", "", "\xC6.mp3", "\xD0\x96.mp3", ""};
+  const F bare{"b.mp3", "b.mp3", "", "", "", "", "", ""};
+  const F failed{"c.mp3", "c.mp3", "", "", "", "", "", "Read beyond end of file"};
+  const F longTexts{"d.mp3", "d.mp3", longTitle, longArtist, nul, longName, longName, ""};
+  const F newOnly{"", "", "", "", "", "", "x.mp3", ""};
+  const struct {
+    O outcome;
+    bool tagFound, caseOnly;
+    platform::FileStamp stamp;
+    F fields;
+  } rows[] = {
+      {O::Renamed, true, false, usual, named},
+      {O::Renamed, true, true, extreme, cyrillic},
+      {O::CannotOpen, false, false, {}, bare},
+      {O::Unreadable, false, false, beforeEpoch, failed},
+      {O::NameNotAllowed, true, false, usual, longTexts},
+      {O::Renamed, true, false, usual, newOnly},
+  };
+  const auto same = [&](const PlannedFile& f, std::size_t i) {
+    SCOPED_TRACE(i);
+    const auto& r = rows[i];
+    EXPECT_EQ(f.DiskName(), r.fields.DiskName);
+    EXPECT_EQ(f.Text(), r.fields.Text);
+    EXPECT_EQ(f.Title(), r.fields.Title);
+    EXPECT_EQ(f.Artist(), r.fields.Artist);
+    EXPECT_EQ(f.Track(), r.fields.Track);
+    EXPECT_EQ(f.NewName(), r.fields.NewName);
+    EXPECT_EQ(f.NewDiskName(), r.fields.NewDiskName);
+    EXPECT_EQ(f.Failure(), r.fields.Failure);
+    EXPECT_EQ(f.TagFound(), r.tagFound);
+    EXPECT_EQ(f.CaseOnly(), r.caseOnly);
+    EXPECT_EQ(f.Outcome(), r.outcome);
+    EXPECT_EQ(f.Stamp(), r.stamp);
+    EXPECT_EQ(f.Id(), r.stamp.Id);
+  };
+  for (const std::size_t blockBytes : {PlannedFileBatch::kBlockBytes, std::size_t(64)}) {
+    SCOPED_TRACE(blockBytes);
+    std::vector<PlannedFile> copies;
+    {
+      PlannedFileBatch batch(blockBytes);
+      for (const auto& r : rows)
+        batch.Add(r.fields, r.tagFound, r.outcome, r.caseOnly, r.stamp);
+      const std::vector<PlannedFile> files = batch.Take();
+      ASSERT_EQ(files.size(), std::size(rows));
+      for (std::size_t i = 0; i < files.size(); ++i)
+        same(files[i], i);
+      copies = files;
+    }
+    for (std::size_t i = 0; i < copies.size(); ++i)
+      same(copies[i], i);
+  }
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const auto& r = rows[i];
+    PlannedFile own(r.fields, r.tagFound, r.outcome, r.caseOnly, r.stamp);
+    PlannedFile moved = std::move(own);
+    same(moved, i);
+  }
+  const PlannedFile none;
+  EXPECT_EQ(none.DiskName(), "");
+  EXPECT_EQ(none.Stamp(), platform::FileStamp{});
+}
+
+// A tag text longer than any name keeps every byte the reader gives in the plan.
+TEST(PlanRun, KeepsALongTagTextWhole) {
+  TempDir t;
+  std::string title;
+  for (int i = 0; title.size() < 300; ++i)
+    title += "Song " + std::to_string(i) + " ";
+  WriteFile(t.Path() / "a.mp3", V2File({TextFrame("TIT2", title), TextFrame("TPE1", "Band")}));
+  WriteFile(t.Path() / "b.mp3", V1File("Short"));
+  NamingOptions o = PlainOptions();
+  o.Numbering = true;
+  const RunPlan plan = PlanRun(t.Folder(), false, nullptr, o);
+  ASSERT_EQ(plan.Folders.size(), 1u);
+  const std::vector<PlannedFile>& files = plan.Folders[0].Files;
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].Title(), title);
+  EXPECT_EQ(files[0].Artist(), "Band");
+  EXPECT_EQ(files[1].Title(), "Short");
+  EXPECT_EQ(files[1].NewName(), "02 - Short.mp3");
+}
+
 // The pool's reads give the plan a sequential read gives, in a tree, with the run's order.
 TEST(PlanRun, ParallelReadsGiveTheSequentialPlan) {
   TempDir t;

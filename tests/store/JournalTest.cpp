@@ -249,19 +249,32 @@ JournalRun BigRun(const std::string& folder, std::size_t pairs) {
   return run;
 }
 
-// Gives `run`'s records to `writer`, calling `before` with each pair's number first.
+// Gives `run`'s records to `writer`, calling `before` with each pair's number first; with
+// `caught`, a failure to write them is caught, `caught` called, and the feed goes on.
 void Feed(const JournalRun& run, JournalWriter& writer,
-          const std::function<void(std::size_t)>& before = {}) {
+          const std::function<void(std::size_t)>& before = {},
+          const std::function<void()>& caught = {}) {
+  const auto step = [&](const std::function<void()>& record) {
+    try {
+      record();
+    } catch (const JournalError&) {
+      if (!caught)
+        throw;
+      caught();
+    }
+  };
   std::size_t n = 0;
   for (const JournalFolder& folder : run.Folders) {
-    if (folder.Parent == kNoFolder)
-      writer.Folder(folder.Path);
-    else
-      writer.Folder(folder.Parent, folder.Path);
+    step([&] {
+      if (folder.Parent == kNoFolder)
+        writer.Folder(folder.Path);
+      else
+        writer.Folder(folder.Parent, folder.Path);
+    });
     for (const JournalPair& pair : folder.Pairs) {
       if (before)
         before(n);
-      writer.Pair(pair.Old, pair.New, pair.CaseOnly, pair.Id);
+      step([&] { writer.Pair(pair.Old, pair.New, pair.CaseOnly, pair.Id); });
       ++n;
     }
   }
@@ -305,7 +318,40 @@ TEST(Journal, ARunOfManyPiecesIsWrittenAsItsWholeRecords) {
     const Journal again = Journal::Open(path);
     EXPECT_TRUE(again.SetAsidePath().empty());
     ASSERT_EQ(again.Heads().size(), 1u);
-    EXPECT_EQ(again.Read(0).PairCount(), big.PairCount());
+    const JournalRun read = again.Read(0);  // a piece at a time too
+    ASSERT_EQ(read.Folders.size(), big.Folders.size());
+    for (std::size_t f = 0; f < big.Folders.size(); ++f) {
+      EXPECT_EQ(read.Folders[f].Path, big.Folders[f].Path);
+      EXPECT_EQ(read.Folders[f].Parent, big.Folders[f].Parent);
+      const auto& got = read.Folders[f].Pairs;
+      const auto& given = big.Folders[f].Pairs;
+      ASSERT_EQ(got.size(), given.size());
+      for (std::size_t k = 0; k < got.size(); ++k) {
+        if (got[k].Old != given[k].Old || got[k].New != given[k].New ||
+            got[k].CaseOnly != given[k].CaseOnly || got[k].Id != given[k].Id) {
+          ADD_FAILURE() << "pair " << k << " of folder " << f << " read back otherwise";
+          break;
+        }
+      }
+    }
+  }
+}
+
+// A run read back after the file changed under it (a byte of its last piece, or its end cut
+// off) is refused rather than read as some other run.
+TEST(Journal, ARunTheFileNoLongerHoldsIsNotReadBack) {
+  TempDir t;
+  const std::string path = t.Folder() + "corvane.journal";
+  Journal j = Journal::Open(path);
+  j.Begin(BigRun(t.Folder(), 40000));
+  const std::string good = Slurp(path);
+  std::string flipped = good;
+  flipped[good.rfind(" *") - 3] ^= 1;
+  for (const std::string& bytes : {flipped, good.substr(0, good.size() - kMiB / 2)}) {
+    Spit(path, bytes);
+    EXPECT_THROW(j.Read(0), JournalError);
+    Spit(path, good);
+    EXPECT_EQ(j.Read(0).PairCount(), 40000u);
   }
 }
 
@@ -315,7 +361,7 @@ TEST(Journal, ABeginThatFailsLeavesNoTrace) {
   TempDir t;
   const std::string path = t.Folder() + "corvane.journal";
   const JournalRun big = BigRun(t.Folder(), 40000);
-  enum class Fault { DiskFull, Throws, Miscounts };
+  enum class Fault { DiskFull, DiskFullCaught, Throws, Miscounts };
   const struct {
     const char* label;
     Fault fault;
@@ -324,6 +370,8 @@ TEST(Journal, ABeginThatFailsLeavesNoTrace) {
   } rows[] = {
       {"the disk full inside its first line", Fault::DiskFull, 10, false},
       {"the disk full past its first piece", Fault::DiskFull, kMiB + 5000, true},
+      {"the same, the records catching it and going on once there is room again",
+       Fault::DiskFullCaught, kMiB + 5000, true},
       {"its records throwing past the first piece", Fault::Throws, 0, true},
       {"a pair fewer than it counts", Fault::Miscounts, 0, true},
   };
@@ -339,22 +387,32 @@ TEST(Journal, ABeginThatFailsLeavesNoTrace) {
       const int code = test::RunInChild(
           [&] {
             Journal j = Journal::Open(path);
-            if (r.fault == Fault::DiskFull) {
+            if (r.fault == Fault::DiskFull || r.fault == Fault::DiskFullCaught) {
               ::signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail (EFBIG), as on a full disk
-              const rlim_t size = rlim_t(off_t(before.size()) + r.room);
-              const rlimit limit{size, size};
+              rlimit limit{};
+              ::getrlimit(RLIMIT_FSIZE, &limit);
+              limit.rlim_cur = rlim_t(off_t(before.size()) + r.room);
               ::setrlimit(RLIMIT_FSIZE, &limit);
             }
             off_t grown = 0;
             const std::size_t counted = big.PairCount() + (r.fault == Fault::Miscounts);
             try {
               j.Begin(counted, [&](JournalWriter& w) {
-                Feed(big, w, [&](std::size_t n) {
-                  std::error_code error;
-                  grown = std::max(grown, off_t(fs::file_size(path, error)) - off_t(before.size()));
-                  if (r.fault == Fault::Throws && n == big.PairCount() * 3 / 4)
-                    throw std::logic_error("records cut short");
-                });
+                Feed(
+                    big, w,
+                    [&](std::size_t n) {
+                      std::error_code error;
+                      grown =
+                          std::max(grown, off_t(fs::file_size(path, error)) - off_t(before.size()));
+                      if (r.fault == Fault::Throws && n == big.PairCount() * 3 / 4)
+                        throw std::logic_error("records cut short");
+                    },
+                    r.fault != Fault::DiskFullCaught ? std::function<void()>() : [] {
+                      rlimit limit{};
+                      ::getrlimit(RLIMIT_FSIZE, &limit);
+                      limit.rlim_cur = limit.rlim_max;
+                      ::setrlimit(RLIMIT_FSIZE, &limit);
+                    });
               });
               return 1;  // begun
             } catch (const JournalError&) {
