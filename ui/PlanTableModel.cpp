@@ -79,6 +79,11 @@ PlanTableModel::PlanTableModel(SharedPlan plan, int language, QObject* parent)
     }
   }
   outcomes_.shrink_to_fit();
+  for (std::size_t order = 0, start = 0; order < files_; order += kBucketRows) {
+    while (start + 1 < folderStarts_.size() && folderStarts_[start + 1].First <= order)
+      ++start;
+    buckets_.push_back(static_cast<std::uint32_t>(start));
+  }
   leftOut_.assign(files_, false);
   SetPalette(QGuiApplication::palette());
 }
@@ -91,8 +96,16 @@ std::size_t PlanTableModel::OrderOf(int row) const {
 }
 
 PlanTableModel::Place PlanTableModel::PlaceOf(std::size_t order) const {
+  // Only the folders that meet the order's bucket are searched: a sort asks this twice for
+  // every comparison.
+  const std::size_t bucket = order / kBucketRows;
+  const auto from = folderStarts_.begin() + static_cast<std::ptrdiff_t>(buckets_[bucket]);
+  const auto to =
+      bucket + 1 < buckets_.size()
+          ? folderStarts_.begin() + static_cast<std::ptrdiff_t>(buckets_[bucket + 1] + 1)
+          : folderStarts_.end();
   const auto start =
-      std::upper_bound(folderStarts_.begin(), folderStarts_.end(), order,
+      std::upper_bound(from, to, order,
                        [](std::size_t value, const FolderStart& s) { return value < s.First; }) -
       1;
   return {start->Folder, order - start->First};

@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "ui/RunTypes.h"
@@ -70,6 +71,9 @@ class PlanTableModel : public QAbstractTableModel {
     std::size_t First, Folder;
   };
   std::vector<FolderStart> folderStarts_;
+  // For every kBucketRows rows, the first of folderStarts_ that holds one of them.
+  static constexpr std::size_t kBucketRows = 128;
+  std::vector<std::uint32_t> buckets_;
   std::size_t files_ = 0, renamed_ = 0;
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t failure_ = kNone;  // the read failure's order

@@ -35,6 +35,7 @@ class PreviewTest : public QObject {
   void problemTintFollowsPalette();
   void patternThatNamesNothingSaysSo();
   void rowsLeftOutAcrossFolders();
+  void rowsFindTheirFilesInManyFolders();
   void sortedAsShown_data();
   void sortedAsShown();
   void outcomeFitsAsDesigned_data();
@@ -413,6 +414,36 @@ void PreviewTest::rowsLeftOutAcrossFolders() {
   QCOMPARE(kept, (QStringList{"c.mp3", "y.mp3"}));
   QCOMPARE(chosen->FileCount, 2u);
   QCOMPARE(chosen->Count(corvane::PlannedOutcome::Renamed), 1u);
+}
+
+// Folders of one file, of more than a hundred, an empty one: each row shows the file the
+// run's order puts there.
+void PreviewTest::rowsFindTheirFilesInManyFolders() {
+  corvane::test::TempDir music;
+  const std::pair<const char*, int> folders[] = {{"", 2},   {"a/", 1}, {"b/", 130},
+                                                 {"c/", 0}, {"d/", 3}, {"e/", 140}};
+  for (const auto& [folder, count] : folders) {
+    std::filesystem::create_directories(music.Path() / folder);
+    for (int i = 0; i < count; ++i)
+      corvane::test::WriteFile(music.Path() / (folder + std::to_string(i) + ".mp3"),
+                               Mp3("T" + std::to_string(i), "Artist"));
+  }
+  const auto plan = std::make_shared<const corvane::RunPlan>(
+      corvane::PlanRun(music.Folder(), true, nullptr, corvane::NamingOptions{}));
+  QStringList expected;
+  for (const std::size_t folder : corvane::FileOrder(*plan)) {
+    for (const corvane::PlannedFile& file : plan->Folders[folder].Files)
+      expected << (folder == 0 ? QString(".")
+                               : QString::fromStdString(plan->Folders[folder].Name)) +
+                      " | " + QString::fromStdString(std::string(file.DiskName()));
+  }
+  QCOMPARE(expected.size(), 276);
+  PlanTableModel model(plan, 1);
+  QStringList shown;
+  for (int row = 0; row < model.rowCount(); ++row)
+    shown << model.index(row, PlanTableModel::FolderColumn).data().toString() + " | " +
+                 model.index(row, PlanTableModel::OldNameColumn).data().toString();
+  QCOMPARE(shown, expected);
 }
 
 void PreviewTest::sortedAsShown_data() {
