@@ -408,7 +408,9 @@ const std::vector<JournalRun>& Journal::Runs() const {
 }
 
 // An append after what this copy read, a cut tail dropped first. Unless it is kept, what it
-// wrote is cut away again (and a file it made removed), so a failure leaves no trace.
+// wrote is cut away again (and a file it made removed), so a failure leaves no trace. The
+// file is opened (made) at the first write, so that a kill while a run's first piece is
+// encoded finds no journal made empty.
 class Journal::Appending {
  public:
   explicit Appending(Journal& journal) : j_(journal), create_(!journal.state_->Seen.Exists) {}
@@ -420,6 +422,7 @@ class Journal::Appending {
   }
 
   void Open() {
+    opened_ = failed_ = true;  // until it is open
     State& s = *j_.state_;
     fd_ = Descriptor(
         ::open(j_.path_.c_str(), O_WRONLY | O_CLOEXEC | (create_ ? O_CREAT | O_EXCL : 0), 0600));
@@ -433,6 +436,7 @@ class Journal::Appending {
     if ((st.st_size != at_ && ::ftruncate(fd_.Get(), at_) != 0) ||
         ::lseek(fd_.Get(), at_, SEEK_SET) != at_)
       j_.Fail(errno);
+    failed_ = false;
   }
 
   // After a failed write nothing more is taken, even from a caller that caught the error:
@@ -440,6 +444,8 @@ class Journal::Appending {
   void Write(std::string_view bytes) {
     if (failed_)
       j_.Fail(EIO);
+    if (!opened_)
+      Open();
     if (!WriteAll(fd_.Get(), bytes)) {
       failed_ = true;
       j_.Fail(errno);
@@ -450,6 +456,8 @@ class Journal::Appending {
   void Keep(bool sync) {
     if (failed_)
       j_.Fail(EIO);
+    if (!opened_)
+      Open();
     if (sync && ::fdatasync(fd_.Get()) != 0)
       j_.Fail(errno);
     kept_ = true;
@@ -470,12 +478,11 @@ class Journal::Appending {
   const bool create_;
   Descriptor fd_;
   off_t at_ = 0, written_ = 0;
-  bool armed_ = false, kept_ = false, failed_ = false;
+  bool opened_ = false, armed_ = false, kept_ = false, failed_ = false;
 };
 
 void Journal::Append(std::string_view bytes, bool sync) {
   Appending out(*this);
-  out.Open();
   out.Write(bytes);
   out.Keep(sync);
 }
@@ -555,7 +562,6 @@ std::uint64_t Journal::BeginLocked(RunKind kind, std::uint64_t undoOf, std::size
   lock_->HoldRun();
   try {
     Appending out(*this);
-    out.Open();
     writer.spill_ = [&out](std::string_view piece) { out.Write(piece); };
     records(writer);
     writer.Spill(true);
