@@ -423,9 +423,13 @@ class Journal::Appending {
 
   void Open() {
     opened_ = failed_ = true;  // until it is open
+    if (create_) {
+      Create();
+      failed_ = false;
+      return;
+    }
     State& s = *j_.state_;
-    fd_ = Descriptor(
-        ::open(j_.path_.c_str(), O_WRONLY | O_CLOEXEC | (create_ ? O_CREAT | O_EXCL : 0), 0600));
+    fd_ = Descriptor(::open(j_.path_.c_str(), O_WRONLY | O_CLOEXEC));
     if (fd_.Get() < 0)
       j_.Fail(errno);
     struct stat st {};
@@ -437,6 +441,34 @@ class Journal::Appending {
         ::lseek(fd_.Get(), at_, SEEK_SET) != at_)
       j_.Fail(errno);
     failed_ = false;
+  }
+
+  // A new journal shows with its header whole: written to a file without a name and synced,
+  // then linked in, so that a kill never leaves an empty journal (which reads as damaged).
+  // Where the file system has no such files, it is made in place, its header written first.
+  void Create() {
+    const std::string header = format::HeaderLine();
+    Descriptor unnamed(::open(FolderOf(j_.path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (unnamed.Get() >= 0) {
+      if (!WriteAll(unnamed.Get(), header) || ::fdatasync(unnamed.Get()) != 0)
+        j_.Fail(errno);
+      const std::string self = "/proc/self/fd/" + std::to_string(unnamed.Get());
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, j_.path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        fd_ = std::move(unnamed);
+        armed_ = true;
+        written_ = off_t(header.size());
+        return;
+      }
+      if (errno == EEXIST)
+        j_.Fail(EEXIST);
+    }
+    fd_ = Descriptor(::open(j_.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd_.Get() < 0)
+      j_.Fail(errno);
+    armed_ = true;
+    if (!WriteAll(fd_.Get(), header))
+      j_.Fail(errno);
+    written_ = off_t(header.size());
   }
 
   // After a failed write nothing more is taken, even from a caller that caught the error:
@@ -550,12 +582,12 @@ std::uint64_t Journal::BeginLocked(RunKind kind, std::uint64_t undoOf, std::size
   run.Kind = kind;
   run.UndoOf = undoOf;
   run.Started = static_cast<std::int64_t>(now);
+  // A new file gets its header as it is made.
   const bool create = !s.Seen.Exists;
+  const off_t begin =
+      create ? off_t(format::HeaderLine().size()) : (s.TruncateAt ? *s.TruncateAt : s.Parsed);
   JournalWriter writer(kind, undoOf);
   writer.text_.reserve(kChunk + kChunk / 8);
-  if (create)
-    writer.text_ += format::HeaderLine();
-  const off_t begin = (s.TruncateAt ? *s.TruncateAt : s.Parsed) + off_t(writer.text_.size());
   writer.text_ += format::RunHead(run, pairs);
   // Held before the run shows in the file, so that another copy never finds it open and
   // unheld while this one goes.
