@@ -440,6 +440,28 @@ TEST(Journal, ABeginThatFailsLeavesNoTrace) {
   }
 }
 
+// A kill early in the first run's begin (its first piece still encoded, or being written)
+// leaves no journal or one that reads whole: never an empty file taken for a damaged one.
+TEST(Journal, AKillEarlyInTheFirstBeginLeavesNoDamagedJournal) {
+  TempDir t;
+  const std::string path = t.Folder() + "corvane.journal";
+  const JournalRun big = BigRun(t.Folder(), 40000);
+  for (int k = 0; k < 16; ++k) {
+    fs::remove(path);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      Journal::Open(path).Begin(big);
+      ::_exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(400 * k));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    const Journal j = Journal::Open(path);
+    EXPECT_TRUE(j.SetAsidePath().empty()) << "killed after " << 400 * k << " us";
+    EXPECT_LE(j.Heads().size(), 1u);
+  }
+}
+
 // While a run of many pieces is written, another copy neither reads it half-written nor
 // writes beside it: it waits, then finds the run whole and open, and leaves it alone.
 TEST(Journal, AnotherCopyWaitsWhileARunIsWritten) {
