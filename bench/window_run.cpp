@@ -466,7 +466,7 @@ void Million(const fs::path& dir, int kMillion) {
 }
 
 // One corpus planned, then its preview opened from the plan in hand until laid out and
-// painted, and paged: what the preview itself costs at this size.
+// painted, paged, and sorted by each column: what the preview itself costs at this size.
 void Planned(const fs::path& dir, int files) {
   const fs::path root = dir / "window_planned";
   bench::WriteCorpus(root, files, 100);
@@ -490,12 +490,22 @@ void Planned(const fs::path& dir, int files) {
   if (table->model()->rowCount() != files)
     throw std::runtime_error("the preview does not show every file");
   const double worst = WorstPage(*table, 1000);
+  // A click on each header in turn, sorted and repainted; then the run's order again.
+  std::string sorts;
+  for (const int column : {0, 1, 2, 3, -1}) {
+    const double seconds = Seconds([&] {
+      table->sortByColumn(column, Qt::AscendingOrder);
+      table->viewport()->repaint();
+    });
+    sorts += (sorts.empty() ? "" : ", ") + std::to_string(static_cast<int>(seconds * 1e3));
+  }
   std::printf(
       "planned: %d files in folders of 100 (%.2f s to plan) open in the preview in %.3f s "
       "(target < 1 s at a million: %s); slowest of 1000 pages %.1f ms (target < 50 ms: %s); "
-      "peak %.0f MB, heap %.0f MB\n",
+      "sorted by folder, old name, new name, outcome and back in %s ms; peak %.0f MB, heap %.0f "
+      "MB\n",
       files, planning, opening, opening < 1 ? "met" : "MISSED", worst * 1e3,
-      worst < 0.05 ? "met" : "MISSED", PeakMb(), HeapMb());
+      worst < 0.05 ? "met" : "MISSED", sorts.c_str(), PeakMb(), HeapMb());
 }
 
 }  // namespace

@@ -151,14 +151,16 @@ std::size_t JournalWriter::Folder(std::string_view path) {
       whole += '/';
     format::AppendFolder(text_, record_, kNoFolder, whole.append(path));
   }
+  const std::size_t number = folders_++;
   Spill(false);
-  return folders_++;
+  return number;
 }
 
 std::size_t JournalWriter::Folder(std::size_t parent, std::string_view name) {
   format::AppendFolder(text_, record_, parent, name);
+  const std::size_t number = folders_++;
   Spill(false);
-  return folders_++;
+  return number;
 }
 
 void JournalWriter::Pair(std::string_view from, std::string_view to, bool caseOnly,
@@ -406,7 +408,9 @@ const std::vector<JournalRun>& Journal::Runs() const {
 }
 
 // An append after what this copy read, a cut tail dropped first. Unless it is kept, what it
-// wrote is cut away again (and a file it made removed), so a failure leaves no trace.
+// wrote is cut away again (and a file it made removed), so a failure leaves no trace. The
+// file is opened (made) at the first write, so that a kill while a run's first piece is
+// encoded finds no journal made empty.
 class Journal::Appending {
  public:
   explicit Appending(Journal& journal) : j_(journal), create_(!journal.state_->Seen.Exists) {}
@@ -418,9 +422,14 @@ class Journal::Appending {
   }
 
   void Open() {
+    opened_ = failed_ = true;  // until it is open
+    if (create_) {
+      Create();
+      failed_ = false;
+      return;
+    }
     State& s = *j_.state_;
-    fd_ = Descriptor(
-        ::open(j_.path_.c_str(), O_WRONLY | O_CLOEXEC | (create_ ? O_CREAT | O_EXCL : 0), 0600));
+    fd_ = Descriptor(::open(j_.path_.c_str(), O_WRONLY | O_CLOEXEC));
     if (fd_.Get() < 0)
       j_.Fail(errno);
     struct stat st {};
@@ -431,15 +440,56 @@ class Journal::Appending {
     if ((st.st_size != at_ && ::ftruncate(fd_.Get(), at_) != 0) ||
         ::lseek(fd_.Get(), at_, SEEK_SET) != at_)
       j_.Fail(errno);
+    failed_ = false;
   }
 
-  void Write(std::string_view bytes) {
-    if (!WriteAll(fd_.Get(), bytes))
+  // A new journal shows with its header whole: written to a file without a name and synced,
+  // then linked in, so that a kill never leaves an empty journal (which reads as damaged).
+  // Where the file system has no such files, it is made in place, its header written first.
+  void Create() {
+    const std::string header = format::HeaderLine();
+    Descriptor unnamed(::open(FolderOf(j_.path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (unnamed.Get() >= 0) {
+      if (!WriteAll(unnamed.Get(), header) || ::fdatasync(unnamed.Get()) != 0)
+        j_.Fail(errno);
+      const std::string self = "/proc/self/fd/" + std::to_string(unnamed.Get());
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, j_.path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        fd_ = std::move(unnamed);
+        armed_ = true;
+        written_ = off_t(header.size());
+        return;
+      }
+      if (errno == EEXIST)
+        j_.Fail(EEXIST);
+    }
+    fd_ = Descriptor(::open(j_.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd_.Get() < 0)
       j_.Fail(errno);
+    armed_ = true;
+    if (!WriteAll(fd_.Get(), header))
+      j_.Fail(errno);
+    written_ = off_t(header.size());
+  }
+
+  // After a failed write nothing more is taken, even from a caller that caught the error:
+  // the file would hold the run with a hole.
+  void Write(std::string_view bytes) {
+    if (failed_)
+      j_.Fail(EIO);
+    if (!opened_)
+      Open();
+    if (!WriteAll(fd_.Get(), bytes)) {
+      failed_ = true;
+      j_.Fail(errno);
+    }
     written_ += off_t(bytes.size());
   }
 
   void Keep(bool sync) {
+    if (failed_)
+      j_.Fail(EIO);
+    if (!opened_)
+      Open();
     if (sync && ::fdatasync(fd_.Get()) != 0)
       j_.Fail(errno);
     kept_ = true;
@@ -460,12 +510,11 @@ class Journal::Appending {
   const bool create_;
   Descriptor fd_;
   off_t at_ = 0, written_ = 0;
-  bool armed_ = false, kept_ = false;
+  bool opened_ = false, armed_ = false, kept_ = false, failed_ = false;
 };
 
 void Journal::Append(std::string_view bytes, bool sync) {
   Appending out(*this);
-  out.Open();
   out.Write(bytes);
   out.Keep(sync);
 }
@@ -533,19 +582,18 @@ std::uint64_t Journal::BeginLocked(RunKind kind, std::uint64_t undoOf, std::size
   run.Kind = kind;
   run.UndoOf = undoOf;
   run.Started = static_cast<std::int64_t>(now);
+  // A new file gets its header as it is made.
   const bool create = !s.Seen.Exists;
+  const off_t begin =
+      create ? off_t(format::HeaderLine().size()) : (s.TruncateAt ? *s.TruncateAt : s.Parsed);
   JournalWriter writer(kind, undoOf);
   writer.text_.reserve(kChunk + kChunk / 8);
-  if (create)
-    writer.text_ += format::HeaderLine();
-  const off_t begin = (s.TruncateAt ? *s.TruncateAt : s.Parsed) + off_t(writer.text_.size());
   writer.text_ += format::RunHead(run, pairs);
   // Held before the run shows in the file, so that another copy never finds it open and
   // unheld while this one goes.
   lock_->HoldRun();
   try {
     Appending out(*this);
-    out.Open();
     writer.spill_ = [&out](std::string_view piece) { out.Write(piece); };
     records(writer);
     writer.Spill(true);
@@ -660,7 +708,15 @@ void Journal::Rewrite(bool salvage) {
         at += off_t(buffer.size());
       }
     } else {
-      written = WriteAll(out.Get(), format::RunLines(Read(i)));
+      // A run of the first format: its records made anew, a piece at a time.
+      const JournalRun run = Read(i);
+      JournalWriter writer(run.Kind, run.UndoOf);
+      writer.text_ = format::RunHead(run, run.PairCount());
+      writer.spill_ = [&](std::string_view piece) {
+        written = written && WriteAll(out.Get(), piece);
+      };
+      RecordsOf(run, writer);
+      writer.Spill(true);
     }
     if (written && heads_[i].End != RunEnd::Open)
       written = WriteAll(out.Get(), format::EndLine(heads_[i]));

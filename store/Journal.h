@@ -171,8 +171,9 @@ class Journal {
   std::uint64_t Begin(JournalWriter run);
   // The same for a run whose `pairs` renames `records` gives to the writer: they go to the
   // file as they are encoded, under the change lock, so that no other copy sees the run
-  // until it is whole. A count other than `pairs`, or an exception from `records`, leaves
-  // no trace of the run either (the exception passes on).
+  // until it is whole (so `records` must not use the journal). A count other than `pairs`, or
+  // an exception from `records`, leaves no trace of the run either (the exception passes on);
+  // so does a write failure that `records` catches.
   std::uint64_t Begin(std::size_t pairs, const std::function<void(JournalWriter&)>& records,
                       RunKind kind = RunKind::Rename, std::uint64_t undoOf = 0);
   // Under one hold of the change lock: `choose` looks at the journal as it is now and fills

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "platform/CodePage.h"
 #include "ui/ScreenText.h"
@@ -27,6 +29,37 @@ QString RelativeFolder(const RunPlan& plan, std::size_t folder) {
   return below.empty() ? QStringLiteral(".") : DiskText(below);
 }
 
+// The run's end first, then the other problems, each kind together, then the rest.
+int OutcomeKey(PlannedOutcome outcome) {
+  if (outcome == PlannedOutcome::ReadFailure)
+    return -1;
+  return (PlanTableModel::IsProblem(outcome) ? 0 : 1000) + static_cast<int>(outcome);
+}
+
+// Whether disk name `a` sorts before `b` as their screen texts compare (QString's order, by
+// UTF-16 code units), without making either text.
+bool NameBefore(std::string_view a, std::string_view b) {
+  if (!platform::IsValidUtf8(a) || !platform::IsValidUtf8(b))
+    return DiskText(a) < DiskText(b);  // each malformed sequence reads as '?'
+  const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (ia == a.end() || ib == b.end())
+    return ib != b.end();
+  // UTF-8 bytes sort as code points; UTF-16 puts U+E000..U+FFFF (lead byte EE, EF) after the
+  // characters past U+FFFF (lead F0..F4, a surrogate pair), whose lead bytes sort after them.
+  const auto lead = [](std::string_view s, std::size_t at) {
+    while ((static_cast<unsigned char>(s[at]) & 0xC0) == 0x80)
+      --at;
+    return static_cast<unsigned char>(s[at]);
+  };
+  const std::size_t at = static_cast<std::size_t>(ia - a.begin());
+  const unsigned char la = lead(a, at), lb = lead(b, at);
+  if (la >= 0xF0 && (lb == 0xEE || lb == 0xEF))
+    return true;
+  if (lb >= 0xF0 && (la == 0xEE || la == 0xEF))
+    return false;
+  return static_cast<unsigned char>(*ia) < static_cast<unsigned char>(*ib);
+}
+
 }  // namespace
 
 PlanTableModel::PlanTableModel(SharedPlan plan, int language, QObject* parent)
@@ -41,8 +74,15 @@ PlanTableModel::PlanTableModel(SharedPlan plan, int language, QObject* parent)
       if (file.Outcome() == PlannedOutcome::ReadFailure && failure_ == kNone)
         failure_ = files_;
       renamed_ += file.Outcome() == PlannedOutcome::Renamed;
+      outcomes_.push_back(file.Outcome());
       ++files_;
     }
+  }
+  outcomes_.shrink_to_fit();
+  for (std::size_t order = 0, start = 0; order < files_; order += kBucketRows) {
+    while (start + 1 < folderStarts_.size() && folderStarts_[start + 1].First <= order)
+      ++start;
+    buckets_.push_back(static_cast<std::uint32_t>(start));
   }
   leftOut_.assign(files_, false);
   SetPalette(QGuiApplication::palette());
@@ -56,8 +96,16 @@ std::size_t PlanTableModel::OrderOf(int row) const {
 }
 
 PlanTableModel::Place PlanTableModel::PlaceOf(std::size_t order) const {
+  // Only the folders that meet the order's bucket are searched: a sort asks this twice for
+  // every comparison.
+  const std::size_t bucket = order / kBucketRows;
+  const auto from = folderStarts_.begin() + static_cast<std::ptrdiff_t>(buckets_[bucket]);
+  const auto to =
+      bucket + 1 < buckets_.size()
+          ? folderStarts_.begin() + static_cast<std::ptrdiff_t>(buckets_[bucket + 1] + 1)
+          : folderStarts_.end();
   const auto start =
-      std::upper_bound(folderStarts_.begin(), folderStarts_.end(), order,
+      std::upper_bound(from, to, order,
                        [](std::size_t value, const FolderStart& s) { return value < s.First; }) -
       1;
   return {start->Folder, order - start->First};
@@ -75,14 +123,14 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount())
     return {};
   const std::size_t order = OrderOf(index.row());
-  const Place place = PlaceOf(order);
-  const PlannedFile& file = FileAt(place);
-  const PlannedOutcome outcome = file.Outcome();
+  const PlannedOutcome outcome = outcomes_[order];
   const bool problem = IsProblem(outcome);
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-    case kSortRole:
+    case kSortRole: {
+      const Place place = PlaceOf(order);
+      const PlannedFile& file = FileAt(place);
       switch (index.column()) {
         case FolderColumn:
           return RelativeFolder(*plan_, place.Folder);
@@ -91,10 +139,8 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
         case NewNameColumn:
           return DiskText(file.NewDiskName());
         case OutcomeColumn:
-          // The run's end first, then the other problems, each kind together, then the rest.
           if (role == kSortRole)
-            return outcome == PlannedOutcome::ReadFailure ? -1
-                                                          : (problem ? 0 : 1000) + int(outcome);
+            return OutcomeKey(outcome);
           // A tag with a title or an artist that the pattern still names nothing from.
           if (outcome == PlannedOutcome::NothingToName &&
               !(file.Title().empty() && file.Artist().empty()))
@@ -103,6 +149,7 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
         default:
           return {};
       }
+    }
     case Qt::CheckStateRole:
       if (index.column() != FolderColumn || outcome == PlannedOutcome::ReadFailure)
         return {};
@@ -116,11 +163,39 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
   }
 }
 
+bool PlanTableModel::SortsBefore(int left, int right, int column) const {
+  if (column == OutcomeColumn)
+    return OutcomeKey(outcomes_[OrderOf(left)]) < OutcomeKey(outcomes_[OrderOf(right)]);
+  const Place a = PlaceOf(OrderOf(left)), b = PlaceOf(OrderOf(right));
+  switch (column) {
+    case FolderColumn:
+      if (folderRanks_.empty()) {
+        // Ranked once by their texts: a few thousand folders, against a million rows.
+        std::vector<std::pair<QString, std::size_t>> folders;
+        for (const FolderStart& start : folderStarts_)
+          folders.emplace_back(RelativeFolder(*plan_, start.Folder), start.Folder);
+        std::sort(folders.begin(), folders.end());
+        folderRanks_.assign(plan_->Folders.size(), 0);
+        for (std::size_t i = 0; i < folders.size(); ++i)
+          folderRanks_[folders[i].second] = i > 0 && folders[i].first == folders[i - 1].first
+                                                ? folderRanks_[folders[i - 1].second]
+                                                : i;
+      }
+      return folderRanks_[a.Folder] < folderRanks_[b.Folder];
+    case OldNameColumn:
+      return NameBefore(FileAt(a).DiskName(), FileAt(b).DiskName());
+    case NewNameColumn:
+      return NameBefore(FileAt(a).NewDiskName(), FileAt(b).NewDiskName());
+    default:
+      return false;
+  }
+}
+
 // The read failure has no check box: the plan ends at it, and nothing after it was planned.
 Qt::ItemFlags PlanTableModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags flags = QAbstractTableModel::flags(index);
   if (index.isValid() && index.column() == FolderColumn && index.row() < rowCount() &&
-      FileAt(PlaceOf(OrderOf(index.row()))).Outcome() != PlannedOutcome::ReadFailure)
+      outcomes_[OrderOf(index.row())] != PlannedOutcome::ReadFailure)
     flags |= Qt::ItemIsUserCheckable;
   return flags;
 }
@@ -133,7 +208,7 @@ bool PlanTableModel::setData(const QModelIndex& index, const QVariant& value, in
   if (out == leftOut_[order])
     return true;
   leftOut_[order] = out;
-  const bool renamed = FileAt(PlaceOf(order)).Outcome() == PlannedOutcome::Renamed;
+  const bool renamed = outcomes_[order] == PlannedOutcome::Renamed;
   if (out) {
     ++leftOutCount_;
     leftOutRenamed_ += renamed;

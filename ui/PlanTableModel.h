@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "ui/RunTypes.h"
@@ -35,6 +36,10 @@ class PlanTableModel : public QAbstractTableModel {
   // Whether a file with this outcome keeps its name or ends the run.
   static bool IsProblem(PlannedOutcome outcome) { return outcome != PlannedOutcome::Renamed; }
 
+  // Whether row `left` comes before row `right` sorted by `column`: the order of their
+  // kSortRole data, without making a text or a QVariant for each comparison.
+  bool SortsBefore(int left, int right, int column) const;
+
   // The counts line: files kept in the run, how many of them will be renamed, and the file
   // the run would end at.
   QString CountsText() const;
@@ -61,15 +66,22 @@ class PlanTableModel : public QAbstractTableModel {
   SharedPlan plan_;
   int language_;
   // The folders holding files, in the run's order, each with the order of its first file:
-  // a row finds its file by a binary search, so a row costs one bit (its check box).
+  // a row finds its file by a binary search.
   struct FolderStart {
     std::size_t First, Folder;
   };
   std::vector<FolderStart> folderStarts_;
+  // For every kBucketRows rows, the first of folderStarts_ that holds one of them.
+  static constexpr std::size_t kBucketRows = 128;
+  std::vector<std::uint32_t> buckets_;
   std::size_t files_ = 0, renamed_ = 0;
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t failure_ = kNone;  // the read failure's order
-  std::vector<bool> leftOut_;    // by order
+  // Each file's outcome by order, a byte a row: the filter, the check boxes and a sort by
+  // outcome read it without touching the plan's files.
+  std::vector<PlannedOutcome> outcomes_;
+  mutable std::vector<std::size_t> folderRanks_;  // by folder, once sorted by folder
+  std::vector<bool> leftOut_;                     // by order
   std::size_t leftOutCount_ = 0, leftOutRenamed_ = 0;
   QBrush problemBrush_;
 };

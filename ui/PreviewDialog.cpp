@@ -32,19 +32,27 @@ const QList<int> kDesignWidths = {180, 200, 160};
 // Sorts by the model's sort role and, with the filter on, shows only the problem rows.
 class PlanFilter : public QSortFilterProxyModel {
  public:
-  using QSortFilterProxyModel::QSortFilterProxyModel;
+  PlanFilter(PlanTableModel* model, QObject* parent)
+      : QSortFilterProxyModel(parent), model_(model) {
+    setSourceModel(model);
+    setSortRole(PlanTableModel::kSortRole);
+  }
   void SetOnlyProblems(bool only) {
     only_ = only;
     invalidateRowsFilter();
   }
 
  protected:
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+    return model_->SortsBefore(left.row(), right.row(), left.column());
+  }
   bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
     return !only_ ||
            sourceModel()->index(row, 0, parent).data(PlanTableModel::kProblemRole).toBool();
   }
 
  private:
+  PlanTableModel* model_;
   bool only_ = false;
 };
 
@@ -122,9 +130,7 @@ PreviewDialog::PreviewDialog(const SharedPlan& plan, int language, PreviewLayout
   connect(model_, &PlanTableModel::choiceChanged, counts,
           [this, counts] { counts->setText(model_->CountsText()); });
 
-  auto* filtered = new PlanFilter(this);
-  filtered->setSourceModel(model_);
-  filtered->setSortRole(PlanTableModel::kSortRole);
+  auto* filtered = new PlanFilter(model_, this);
   table_ = new QTableView(this);
   table_->setObjectName(QStringLiteral("PreviewTableView"));
   // Before the model: set later, each of a million rows would be resized one by one.

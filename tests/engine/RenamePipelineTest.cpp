@@ -34,9 +34,10 @@ class Recorder final : public RenameSteps {
   platform::Descriptor OpenFolder(std::size_t, int) override { return platform::Descriptor(); }
   platform::RenameResult Attempt(std::size_t f, std::size_t k, int) override {
     if (f == waiting_ && k == 0)
-      doneWhenWaitingBegan = attempted.load();
+      doneWhenWaitingBegan = earlierDone.load();
     std::this_thread::sleep_for(std::chrono::microseconds(f < waiting_ ? 300 : 50));
-    ++attempted;
+    if (f < waiting_)
+      ++earlierDone;
     return {};
   }
   void Started(std::size_t f) override { ended.push_back({f, RenamePipeline::kStart}); }
@@ -47,8 +48,8 @@ class Recorder final : public RenameSteps {
   void Abandoned(std::size_t, std::size_t, bool) override {}
   bool WaitsForEarlier(std::size_t f) const override { return f == waiting_; }
 
-  std::atomic<std::size_t> attempted{0};
-  std::size_t doneWhenWaitingBegan = 0;  // written by a worker, read once the pipeline is done
+  std::atomic<std::size_t> earlierDone{0};  // renames of the folders before the one that waits
+  std::size_t doneWhenWaitingBegan = 0;     // written by a worker, read once the pipeline is done
   std::vector<Step> ended;
 
  private:

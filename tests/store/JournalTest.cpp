@@ -249,19 +249,32 @@ JournalRun BigRun(const std::string& folder, std::size_t pairs) {
   return run;
 }
 
-// Gives `run`'s records to `writer`, calling `before` with each pair's number first.
+// Gives `run`'s records to `writer`, calling `before` with each pair's number first; with
+// `caught`, a failure to write them is caught, `caught` called, and the feed goes on.
 void Feed(const JournalRun& run, JournalWriter& writer,
-          const std::function<void(std::size_t)>& before = {}) {
+          const std::function<void(std::size_t)>& before = {},
+          const std::function<void()>& caught = {}) {
+  const auto step = [&](const std::function<void()>& record) {
+    try {
+      record();
+    } catch (const JournalError&) {
+      if (!caught)
+        throw;
+      caught();
+    }
+  };
   std::size_t n = 0;
   for (const JournalFolder& folder : run.Folders) {
-    if (folder.Parent == kNoFolder)
-      writer.Folder(folder.Path);
-    else
-      writer.Folder(folder.Parent, folder.Path);
+    step([&] {
+      if (folder.Parent == kNoFolder)
+        writer.Folder(folder.Path);
+      else
+        writer.Folder(folder.Parent, folder.Path);
+    });
     for (const JournalPair& pair : folder.Pairs) {
       if (before)
         before(n);
-      writer.Pair(pair.Old, pair.New, pair.CaseOnly, pair.Id);
+      step([&] { writer.Pair(pair.Old, pair.New, pair.CaseOnly, pair.Id); });
       ++n;
     }
   }
@@ -348,7 +361,7 @@ TEST(Journal, ABeginThatFailsLeavesNoTrace) {
   TempDir t;
   const std::string path = t.Folder() + "corvane.journal";
   const JournalRun big = BigRun(t.Folder(), 40000);
-  enum class Fault { DiskFull, Throws, Miscounts };
+  enum class Fault { DiskFull, DiskFullCaught, Throws, Miscounts };
   const struct {
     const char* label;
     Fault fault;
@@ -357,6 +370,8 @@ TEST(Journal, ABeginThatFailsLeavesNoTrace) {
   } rows[] = {
       {"the disk full inside its first line", Fault::DiskFull, 10, false},
       {"the disk full past its first piece", Fault::DiskFull, kMiB + 5000, true},
+      {"the same, the records catching it and going on once there is room again",
+       Fault::DiskFullCaught, kMiB + 5000, true},
       {"its records throwing past the first piece", Fault::Throws, 0, true},
       {"a pair fewer than it counts", Fault::Miscounts, 0, true},
   };
@@ -372,22 +387,32 @@ TEST(Journal, ABeginThatFailsLeavesNoTrace) {
       const int code = test::RunInChild(
           [&] {
             Journal j = Journal::Open(path);
-            if (r.fault == Fault::DiskFull) {
+            if (r.fault == Fault::DiskFull || r.fault == Fault::DiskFullCaught) {
               ::signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail (EFBIG), as on a full disk
-              const rlim_t size = rlim_t(off_t(before.size()) + r.room);
-              const rlimit limit{size, size};
+              rlimit limit{};
+              ::getrlimit(RLIMIT_FSIZE, &limit);
+              limit.rlim_cur = rlim_t(off_t(before.size()) + r.room);
               ::setrlimit(RLIMIT_FSIZE, &limit);
             }
             off_t grown = 0;
             const std::size_t counted = big.PairCount() + (r.fault == Fault::Miscounts);
             try {
               j.Begin(counted, [&](JournalWriter& w) {
-                Feed(big, w, [&](std::size_t n) {
-                  std::error_code error;
-                  grown = std::max(grown, off_t(fs::file_size(path, error)) - off_t(before.size()));
-                  if (r.fault == Fault::Throws && n == big.PairCount() * 3 / 4)
-                    throw std::logic_error("records cut short");
-                });
+                Feed(
+                    big, w,
+                    [&](std::size_t n) {
+                      std::error_code error;
+                      grown =
+                          std::max(grown, off_t(fs::file_size(path, error)) - off_t(before.size()));
+                      if (r.fault == Fault::Throws && n == big.PairCount() * 3 / 4)
+                        throw std::logic_error("records cut short");
+                    },
+                    r.fault != Fault::DiskFullCaught ? std::function<void()>() : [] {
+                      rlimit limit{};
+                      ::getrlimit(RLIMIT_FSIZE, &limit);
+                      limit.rlim_cur = limit.rlim_max;
+                      ::setrlimit(RLIMIT_FSIZE, &limit);
+                    });
               });
               return 1;  // begun
             } catch (const JournalError&) {
@@ -412,6 +437,28 @@ TEST(Journal, ABeginThatFailsLeavesNoTrace) {
       EXPECT_TRUE(Slurp(path).starts_with(before));
       EXPECT_EQ(Journal::Open(path).Heads().size(), existing ? 2u : 1u);
     }
+  }
+}
+
+// A kill early in the first run's begin (its first piece still encoded, or being written)
+// leaves no journal or one that reads whole: never an empty file taken for a damaged one.
+TEST(Journal, AKillEarlyInTheFirstBeginLeavesNoDamagedJournal) {
+  TempDir t;
+  const std::string path = t.Folder() + "corvane.journal";
+  const JournalRun big = BigRun(t.Folder(), 40000);
+  for (int k = 0; k < 16; ++k) {
+    fs::remove(path);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      Journal::Open(path).Begin(big);
+      ::_exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(400 * k));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    const Journal j = Journal::Open(path);
+    EXPECT_TRUE(j.SetAsidePath().empty()) << "killed after " << 400 * k << " us";
+    EXPECT_LE(j.Heads().size(), 1u);
   }
 }
 
@@ -613,6 +660,9 @@ TEST(Journal, ReadsTheFirstFormatAndKeepsIdentitiesInTheSecond) {
   ASSERT_EQ(again.Runs().size(), 2u);
   EXPECT_EQ(again.Runs()[0].Id, 5u);
   EXPECT_TRUE(again.Runs()[0].Done(0));
+  EXPECT_EQ(again.Runs()[0].Folders.at(0).Path, "/music/");  // written anew in the second
+  EXPECT_EQ(again.Runs()[0].Folders[0].Pairs.at(1).New, "B.mp3");
+  EXPECT_TRUE(again.Runs()[0].Folders[0].Pairs[1].CaseOnly);
   EXPECT_EQ(again.Runs()[1].Folders[0].Pairs[0].Id, (FileIdentity{7, 123456789012}));
   EXPECT_EQ(FolderPath(again.Runs()[1], 1), t.Folder() + "Песня/");
 }

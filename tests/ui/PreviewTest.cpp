@@ -35,6 +35,9 @@ class PreviewTest : public QObject {
   void problemTintFollowsPalette();
   void patternThatNamesNothingSaysSo();
   void rowsLeftOutAcrossFolders();
+  void rowsFindTheirFilesInManyFolders();
+  void sortedAsShown_data();
+  void sortedAsShown();
   void outcomeFitsAsDesigned_data();
   void outcomeFitsAsDesigned();
 };
@@ -411,6 +414,98 @@ void PreviewTest::rowsLeftOutAcrossFolders() {
   QCOMPARE(kept, (QStringList{"c.mp3", "y.mp3"}));
   QCOMPARE(chosen->FileCount, 2u);
   QCOMPARE(chosen->Count(corvane::PlannedOutcome::Renamed), 1u);
+}
+
+// Folders of one file, of more than a hundred, an empty one: each row shows the file the
+// run's order puts there.
+void PreviewTest::rowsFindTheirFilesInManyFolders() {
+  corvane::test::TempDir music;
+  const std::pair<const char*, int> folders[] = {{"", 2},   {"a/", 1}, {"b/", 130},
+                                                 {"c/", 0}, {"d/", 3}, {"e/", 140}};
+  for (const auto& [folder, count] : folders) {
+    std::filesystem::create_directories(music.Path() / folder);
+    for (int i = 0; i < count; ++i)
+      corvane::test::WriteFile(music.Path() / (folder + std::to_string(i) + ".mp3"),
+                               Mp3("T" + std::to_string(i), "Artist"));
+  }
+  const auto plan = std::make_shared<const corvane::RunPlan>(
+      corvane::PlanRun(music.Folder(), true, nullptr, corvane::NamingOptions{}));
+  QStringList expected;
+  for (const std::size_t folder : corvane::FileOrder(*plan)) {
+    for (const corvane::PlannedFile& file : plan->Folders[folder].Files)
+      expected << (folder == 0 ? QString(".")
+                               : QString::fromStdString(plan->Folders[folder].Name)) +
+                      " | " + QString::fromStdString(std::string(file.DiskName()));
+  }
+  QCOMPARE(expected.size(), 276);
+  PlanTableModel model(plan, 1);
+  QStringList shown;
+  for (int row = 0; row < model.rowCount(); ++row)
+    shown << model.index(row, PlanTableModel::FolderColumn).data().toString() + " | " +
+                 model.index(row, PlanTableModel::OldNameColumn).data().toString();
+  QCOMPARE(shown, expected);
+}
+
+void PreviewTest::sortedAsShown_data() {
+  QTest::addColumn<int>("column");
+  QTest::addColumn<Qt::SortOrder>("order");
+  for (const int column : {PlanTableModel::FolderColumn, PlanTableModel::OldNameColumn,
+                           PlanTableModel::NewNameColumn, PlanTableModel::OutcomeColumn}) {
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
+      QTest::addRow("%d %s", column, order == Qt::AscendingOrder ? "up" : "down")
+          << column << order;
+  }
+}
+
+// A header click sorts the rows by what the column shows, as the screen's texts compare:
+// case, letters past ASCII, U+FF21 against U+1F3B5 (UTF-16 puts the latter first), a name
+// that is not UTF-8; the outcome by its kind.
+void PreviewTest::sortedAsShown() {
+  QFETCH(int, column);
+  QFETCH(Qt::SortOrder, order);
+  corvane::test::TempDir music;
+  const std::pair<const char*, const char*> files[] = {
+      {"b.mp3", "beta"},
+      {"B.mp3", "Beta"},
+      {"a.mp3", "\xef\xbc\xa1"},
+      {"\xc3\xa9.mp3", "\xf0\x9f\x8e\xb5"},
+      {"\xef\xbc\xa1.mp3", "Zo\xc3\xab"},
+      {"\xf0\x9f\x8e\xb5.mp3", "\xc3\xa9"},
+      {"\xff.mp3", "alpha"},
+      {"Taken.mp3", "Taken"},
+      {"t.mp3", "Taken"},
+  };
+  for (const char* folder : {"", "sub/", "Sub/", "\xc3\xa9/"}) {
+    std::filesystem::create_directories(music.Path() / folder);
+    for (const auto& [name, title] : files)
+      corvane::test::WriteFile(music.Path() / (std::string(folder) + name), Utf8Mp3(title));
+  }
+  corvane::test::WriteFile(music.Path() / "sub" / "none.mp3", corvane::test::Audio(300));
+  corvane::NamingOptions options;
+  options.Numbering = false;
+  const auto plan = std::make_shared<const corvane::RunPlan>(
+      corvane::PlanRun(music.Folder(), true, nullptr, options));
+  corvane::PreviewLayout layout;
+  QWidget parent;
+  corvane::PreviewDialog dialog(plan, 1, layout, &parent);
+  auto* table = dialog.findChild<QTableView*>(QStringLiteral("PreviewTableView"));
+  table->sortByColumn(column, order);
+
+  const QAbstractItemModel* model = table->model();
+  QCOMPARE(model->rowCount(), 37);
+  const int role =
+      column == PlanTableModel::OutcomeColumn ? PlanTableModel::kSortRole : Qt::DisplayRole;
+  for (int row = 1; row < model->rowCount(); ++row) {
+    const QVariant above = model->index(row - 1, column).data(role);
+    const QVariant below = model->index(row, column).data(role);
+    const bool inOrder =
+        role == PlanTableModel::kSortRole
+            ? (order == Qt::AscendingOrder ? above.toInt() <= below.toInt()
+                                           : above.toInt() >= below.toInt())
+            : (order == Qt::AscendingOrder ? !(below.toString() < above.toString())
+                                           : !(above.toString() < below.toString()));
+    QVERIFY2(inOrder, qPrintable(above.toString() + " before " + below.toString()));
+  }
 }
 
 void PreviewTest::outcomeFitsAsDesigned_data() {
