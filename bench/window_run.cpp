@@ -129,6 +129,17 @@ double HeapMb() {
   return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
 }
 
+// The process's resident size now.
+double RssMb() {
+  long pages = 0, resident = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+      resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
 // Process in a window that shows `folder` already.
 WindowRunTimes WindowRun(Window& window) {
   WindowRunTimes times;
@@ -393,6 +404,7 @@ void Million(const fs::path& dir, int kMillion) {
     bench::WriteCorpus(windowRoot, kMillion, 100);
     bench::WriteCorpus(floorRoot, kMillion, 100);
   });
+  ::sync();  // planning and the runs do not meet the corpus's writeback
   std::printf("million: %d files in folders of 100, twice, written in %.0f s; peak %.0f MB\n",
               kMillion, writing, PeakMb());
   std::fflush(stdout);
@@ -417,9 +429,9 @@ void Million(const fs::path& dir, int kMillion) {
   // once, as a user's next click would find it.
   platform::ReturnFreedMemory();
   std::printf(
-      "  Preview in the window, planning included: %.2f s, slowest page %.1f ms; peak %.0f MB, "
-      "heap after %.0f MB\n",
-      preview, windowScroll * 1e3, PeakMb(), HeapMb());
+      "  Preview in the window, planning included: %.2f s, slowest page %.1f ms; peak %.0f MB; "
+      "closed: heap %.0f MB, resident %.0f MB\n",
+      preview, windowScroll * 1e3, PeakMb(), HeapMb(), RssMb());
 
   {
     SharedPlan plan;
@@ -447,6 +459,8 @@ void Million(const fs::path& dir, int kMillion) {
   QCoreApplication::processEvents();
   platform::ReturnFreedMemory();  // as the window does when its preview closes
 
+  std::printf("  the plan dropped: heap %.0f MB, resident %.0f MB\n", HeapMb(), RssMb());
+  ::sync();  // the corpus written, so that neither run meets the other's writeback
   const double floor = Seconds([&] {
     if (floor_run(floorRoot.c_str(), 1) != kMillion)
       throw std::runtime_error("the floor did not rename every file");
