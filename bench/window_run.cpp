@@ -140,8 +140,8 @@ double RssMb() {
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
-// Process in a window that shows `folder` already.
-WindowRunTimes WindowRun(Window& window) {
+// Process (or another of the window's buttons) in a window that shows `folder` already.
+WindowRunTimes WindowRun(Window& window, const char* button = "ProcessBitBtn") {
   WindowRunTimes times;
   QElapsedTimer sinceTick;
   QTimer tick;
@@ -159,7 +159,7 @@ WindowRunTimes WindowRun(Window& window) {
   times.Seconds = Seconds([&] {
     sinceTick.start();
     tick.start();
-    Find<QPushButton>(window.form, "ProcessBitBtn")->click();
+    Find<QPushButton>(window.form, button)->click();
     WaitForWork(window.form);
     QCoreApplication::processEvents();  // the log list shows its last lines
   });
@@ -475,6 +475,18 @@ void Million(const fs::path& dir, int kMillion) {
       "most %.0f MB during the run, %.0f MB after it\n",
       run.Seconds, floor, run.Seconds / floor, run.Seconds / floor <= 0.8 ? "met" : "MISSED",
       run.WorstStall * 1e3, left, peak, peak < 250 ? "met" : "MISSED", run.PeakHeapMb, HeapMb());
+
+  // Undo in the same window, then its close: the whole session's peak.
+  const WindowRunTimes undo = WindowRun(window, "UndoBitBtn");
+  const int back = bench::CountUnrenamed(windowRoot);
+  const double closing = Seconds([&] {
+    window.form.close();
+    QCoreApplication::processEvents();
+  });
+  std::printf(
+      "  Undo in the window %.1f s (%d of %d names back), slowest stall %.0f ms, heap at most "
+      "%.0f MB; close %.2f s; peak memory over start, preview, run, undo and close %.0f MB\n",
+      undo.Seconds, back, kMillion, undo.WorstStall * 1e3, undo.PeakHeapMb, closing, PeakMb());
   fs::remove_all(windowRoot);
   fs::remove_all(floorRoot);
 }
