@@ -390,7 +390,7 @@ void UndoMemory(const fs::path& scratch, const fs::path& journals) {
     std::printf(
         "\nundo of %d renames (folders of 100, all absent): peak memory (max RSS) %.1f MB, "
         "%.2f s; journal %.1f MB\n",
-        pairs, usage.ru_maxrss * 1024.0 / 1e6, Seconds(start), fs::file_size(journalPath) / 1e6);
+        pairs, usage.ru_maxrss * 1024.0 / 1e6, Seconds(start), journalMb);
     fs::remove(journalPath);
   }
 }
