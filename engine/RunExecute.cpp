@@ -20,6 +20,7 @@
 #include "platform/CodePage.h"
 #include "platform/Descriptor.h"
 #include "platform/File.h"
+#include "platform/FreedMemory.h"
 #include "platform/Rename.h"
 
 namespace corvane {
@@ -124,9 +125,15 @@ constexpr std::size_t kParallelDepth = 64;
 
 class Executor {
  public:
-  Executor(const RunPlan& plan, int language, const LogSink& log, store::Journal* journal,
-           const RunControl& control)
-      : plan_(plan), language_(language), log_(log), journal_(journal), control_(control) {}
+  // `handedOver`, the same plan when the run may let go of its files as it goes.
+  Executor(const RunPlan& plan, RunPlan* handedOver, int language, const LogSink& log,
+           store::Journal* journal, const RunControl& control)
+      : plan_(plan),
+        handedOver_(handedOver),
+        language_(language),
+        log_(log),
+        journal_(journal),
+        control_(control) {}
 
   // Records the end of the run however it ends, the stop of the program aside.
   ~Executor() {
@@ -251,11 +258,14 @@ class Executor {
         run_.LogPutBack(temp, own);
     }
 
+    // The folder's last file is its last step: no worker holds the folder after it.
     void Finished(std::size_t i, std::size_t k, platform::RenameResult result) override {
       run_.Finish(i, plan_.Folders[i].Files[k], std::move(result));
       ++run_.summary_.Done;
       if (run_.control_.Progress)
         run_.control_.Progress(run_.summary_.Done, plan_.FileCount);
+      if (k + 1 == plan_.Folders[i].Files.size())
+        run_.FolderDone(i);
     }
 
     bool StopAsked() const override { return run_.StopAsked(); }
@@ -354,6 +364,22 @@ class Executor {
       if (control_.Progress)
         control_.Progress(summary_.Done, plan_.FileCount);
     }
+    FolderDone(i);
+  }
+
+  // Every file of the folder is done and logged: a plan handed over lets them go. The C
+  // library keeps freed pages for the thread that freed them, so they go back to the system
+  // every few thousand files, as the log lines that take their place are made elsewhere.
+  void FolderDone(std::size_t i) {
+    if (!handedOver_)
+      return;
+    std::vector<PlannedFile>& files = handedOver_->Folders[i].Files;
+    freed_ += files.size();
+    std::vector<PlannedFile>().swap(files);
+    if (freed_ >= kReturnEvery) {
+      freed_ = 0;
+      platform::ReturnFreedMemory();
+    }
   }
 
   void RunFile(int dirFd, std::size_t folder, const PlannedFile& file,
@@ -440,7 +466,11 @@ class Executor {
                            std::move(result.LeftAs), IdentityOf(file)});
   }
 
+  static constexpr std::size_t kReturnEvery = 16384;  // files let go
+
   const RunPlan& plan_;
+  RunPlan* const handedOver_;
+  std::size_t freed_ = 0;  // files let go since memory was last given back
   const int language_;
   const LogSink& log_;
   store::Journal* const journal_;
@@ -460,7 +490,13 @@ class Executor {
 
 RunSummary ExecuteRun(const RunPlan& plan, int language, const LogSink& log,
                       store::Journal* journal, const RunControl& control) {
-  Executor executor(plan, language, log, journal, control);
+  Executor executor(plan, nullptr, language, log, journal, control);
+  return executor.Run();
+}
+
+RunSummary ExecuteRun(RunPlan&& plan, int language, const LogSink& log, store::Journal* journal,
+                      const RunControl& control) {
+  Executor executor(plan, &plan, language, log, journal, control);
   return executor.Run();
 }
 

@@ -59,5 +59,10 @@ struct RunSummary {
 // one in hand and every file before them, so what was done is still the run's first files.
 RunSummary ExecuteRun(const RunPlan& plan, int language, const LogSink& log,
                       store::Journal* journal = nullptr, const RunControl& control = {});
+// The same with the plan handed over: each folder's files are let go once they are all done
+// and logged, so the run holds only what is still to come. The plan's folders, counts and
+// failure stay; its files are gone in part or in whole once the call returns.
+RunSummary ExecuteRun(RunPlan&& plan, int language, const LogSink& log,
+                      store::Journal* journal = nullptr, const RunControl& control = {});
 
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #include "platform/FreedMemory.h"
 
+#include <cstdlib>  // says which C library this is: __GLIBC__ is defined by its headers
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

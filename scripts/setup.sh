@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libicu-dev                      # collation and the Windows-1251 code page
   zlib1g-dev                      # CRC-32 of the journal's records
+  libzstd-dev                     # the log pane's lines, compressed in memory
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libxkbcommon-dev  # the window
   libgtest-dev libgmock-dev       # engine and store tests
   lame id3v2 eyed3 python3-mutagen  # tests on files written by real taggers

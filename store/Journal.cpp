@@ -707,7 +707,15 @@ void Journal::Rewrite(bool salvage) {
         at += off_t(buffer.size());
       }
     } else {
-      written = WriteAll(out.Get(), format::RunLines(Read(i)));
+      // A run of the first format: its records made anew, a piece at a time.
+      const JournalRun run = Read(i);
+      JournalWriter writer(run.Kind, run.UndoOf);
+      writer.text_ = format::RunHead(run, run.PairCount());
+      writer.spill_ = [&](std::string_view piece) {
+        written = written && WriteAll(out.Get(), piece);
+      };
+      RecordsOf(run, writer);
+      writer.Spill(true);
     }
     if (written && heads_[i].End != RunEnd::Open)
       written = WriteAll(out.Get(), format::EndLine(heads_[i]));

@@ -99,7 +99,7 @@ std::vector<std::string> ActivityLogModel::Lines(std::size_t newest) const {
   std::vector<std::string> lines;
   lines.reserve(count - first);
   for (std::size_t i = first; i < count; ++i)
-    lines.emplace_back(lines_.Line(i));
+    lines.push_back(lines_.Line(i));
   return lines;
 }
 

@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "ui/RunTypes.h"
@@ -70,6 +71,9 @@ class PlanTableModel : public QAbstractTableModel {
     std::size_t First, Folder;
   };
   std::vector<FolderStart> folderStarts_;
+  // For every kBucketRows rows, the first of folderStarts_ that holds one of them.
+  static constexpr std::size_t kBucketRows = 128;
+  std::vector<std::uint32_t> buckets_;
   std::size_t files_ = 0, renamed_ = 0;
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t failure_ = kNone;  // the read failure's order
@@ -77,7 +81,11 @@ class PlanTableModel : public QAbstractTableModel {
   // outcome read it without touching the plan's files.
   std::vector<PlannedOutcome> outcomes_;
   mutable std::vector<std::size_t> folderRanks_;  // by folder, once sorted by folder
-  std::vector<bool> leftOut_;                     // by order
+  // By order: each name's place among those of the name column sorted last.
+  void RankNames(int column) const;
+  mutable int rankedColumn_ = -1;
+  mutable std::vector<std::uint32_t> nameRanks_;
+  std::vector<bool> leftOut_;  // by order
   std::size_t leftOutCount_ = 0, leftOutRenamed_ = 0;
   QBrush problemBrush_;
 };

@@ -143,10 +143,13 @@ RunControl RunWorker::Control() {
   return control;
 }
 
-void RunWorker::ExecutePlan(const RunPlan& plan, int language, const LogSink& log, WorkEnd& end) {
+// A plan handed over (an rvalue) is let go of folder by folder as the run goes.
+template <class GivenPlan>
+void RunWorker::ExecutePlan(GivenPlan&& plan, int language, const LogSink& log, WorkEnd& end) {
   emit progress(0, plan.FileCount);
   end.Planned = plan.FileCount;
-  const RunSummary summary = ExecuteRun(plan, language, log, &*journal_, Control());
+  const RunSummary summary =
+      ExecuteRun(std::forward<GivenPlan>(plan), language, log, &*journal_, Control());
   end.Done = summary.Done;
   end.Renamed = summary.Renamed;
   end.Stopped = summary.Stopped;
@@ -158,11 +161,13 @@ void RunWorker::Execute(const SharedPlan& plan, int language) {
 }
 
 void RunWorker::Run(const RunRequest& request) {
-  RunPlan plan;  // a large plan is freed after the window has its end, not before
+  // The run lets go of each folder's files once they are done; what is left of a large plan
+  // is freed after the window has its end, not before.
+  RunPlan plan;
   Work(WorkEnd::Kind::Run, [&](const LogSink& log, WorkEnd& end) {
     plan = PlanOf(request, end);
     if (!plan.Stopped)
-      ExecutePlan(plan, request.Options.Language, log, end);
+      ExecutePlan(std::move(plan), request.Options.Language, log, end);
   });
 }
 

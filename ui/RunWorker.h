@@ -51,7 +51,8 @@ class RunWorker : public QObject {
   void Work(WorkEnd::Kind kind, F&& work);
   RunControl Control();
   RunPlan PlanOf(const RunRequest& request, WorkEnd& end);
-  void ExecutePlan(const RunPlan& plan, int language, const LogSink& log, WorkEnd& end);
+  template <class GivenPlan>
+  void ExecutePlan(GivenPlan&& plan, int language, const LogSink& log, WorkEnd& end);
   std::optional<store::Journal> journal_;
   std::string journalPath_;
   const std::atomic<bool>* stop_;

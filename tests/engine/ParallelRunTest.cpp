@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/RunExecute.h"
 #include "engine/RunUndo.h"
@@ -89,8 +90,9 @@ struct Outcome {
   std::vector<std::string> PlanOrder;  // the plan's files, in the run's order
 };
 
+// `handOver`: the plan is handed to the run, which lets go of its files as it goes.
 Outcome RunCopy(std::size_t threads, const std::function<void(RunControl&)>& adjust = {},
-                std::size_t throwAtLine = 0, int folders = 24) {
+                std::size_t throwAtLine = 0, int folders = 24, bool handOver = false) {
   TempDir music, state;
   MakeTree(music.Path(), folders);
   const std::string root = music.Folder();
@@ -110,14 +112,15 @@ Outcome RunCopy(std::size_t threads, const std::function<void(RunControl&)>& adj
   };
   {
     store::Journal journal = store::Journal::Open(state.Folder() + "corvane.journal");
-    const RunPlan plan = PlanRun(root, true, nullptr, Options());
+    RunPlan plan = PlanRun(root, true, nullptr, Options());
     for (std::size_t i : FileOrder(plan)) {
       for (const PlannedFile& file : plan.Folders[i].Files)
         out.PlanOrder.push_back(FolderPath(plan, i).substr(root.size()) +
                                 std::string(file.DiskName()));
     }
     try {
-      out.Summary = ExecuteRun(plan, 1, log, &journal, control);
+      out.Summary = handOver ? ExecuteRun(std::move(plan), 1, log, &journal, control)
+                             : ExecuteRun(std::as_const(plan), 1, log, &journal, control);
     } catch (const std::runtime_error&) {
       out.Summary.Stopped = true;  // the run ended by the failure
     }
@@ -156,7 +159,7 @@ TEST(ParallelRun, GivesTheOutcomeLogProgressAndJournalOfARunOnOneThread) {
 
 // A run on one thread stopped after the file the parallel run ended at: the same run. The
 // tree is larger than what the threads begin ahead, so the stop leaves files undone.
-Outcome StoppedAfter(std::size_t threads, std::size_t files) {
+Outcome StoppedAfter(std::size_t threads, std::size_t files, bool handOver = false) {
   auto stop = std::make_shared<std::atomic<bool>>(false);
   return RunCopy(
       threads,
@@ -169,7 +172,7 @@ Outcome StoppedAfter(std::size_t threads, std::size_t files) {
             *stop = true;
         };
       },
-      0, 160);
+      0, 160, handOver);
 }
 
 TEST(ParallelRun, AStopEndsAtTheFilesBegunAheadWithEveryFileBeforeThem) {
@@ -189,6 +192,87 @@ TEST(ParallelRun, AFailureMidwayLeavesNoRenamedFileOutOfTheJournal) {
   const Outcome many = RunCopy(8, {}, 60);
   EXPECT_EQ(many.Journal.End, store::RunEnd::Failed);
   EXPECT_GE(many.Journal.Attempted, 40u);
+}
+
+// A run that lets go of its plan as it goes is the run that keeps it: on one thread whole,
+// stopped and failed alike; on several, whole, and stopped where the run on one thread is.
+TEST(ParallelRun, APlanHandedOverGivesTheSameRun) {
+  const auto same = [](const Outcome& handed, const Outcome& kept) {
+    EXPECT_EQ(handed.Log, kept.Log);
+    EXPECT_EQ(handed.Progress, kept.Progress);
+    EXPECT_EQ(handed.Files, kept.Files);
+    EXPECT_EQ(handed.Journal, kept.Journal);
+    EXPECT_EQ(handed.Summary.Done, kept.Summary.Done);
+    EXPECT_EQ(handed.Summary.Renamed, kept.Summary.Renamed);
+  };
+  const Outcome whole = RunCopy(1);
+  for (std::size_t threads : {1, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    same(RunCopy(threads, {}, 0, 24, true), whole);
+  }
+  {
+    SCOPED_TRACE("stopped");
+    same(StoppedAfter(1, 40, true), StoppedAfter(1, 40));
+    const Outcome many = StoppedAfter(8, 40, true);
+    EXPECT_TRUE(many.Summary.Stopped);
+    same(many, StoppedAfter(1, many.Summary.Done));
+  }
+  {
+    SCOPED_TRACE("failed");  // RunCopy's undo checks that every renamed file is taken back
+    same(RunCopy(1, {}, 60, 24, true), RunCopy(1, {}, 60));
+    EXPECT_EQ(RunCopy(8, {}, 60, 24, true).Journal.End, store::RunEnd::Failed);
+  }
+}
+
+// Each folder's files are let go right after the folder's last line, never before it; a
+// stopped run keeps the files of the folders it did not finish, and a run of a shared plan
+// keeps them all. (A stop on several threads ends nothing in a tree this small.)
+TEST(ParallelRun, AFolderIsLetGoOnceItsLastFileIsLogged) {
+  const auto filesLeft = [](const RunPlan& plan) {
+    std::size_t n = 0;
+    for (const PlannedFolder& f : plan.Folders)
+      n += f.Files.size();
+    return n;
+  };
+  // The folders start top, a, a/deep, a/deep/x; then come deep's files, a's, the top's.
+  const std::vector<std::size_t> whole{9, 9, 9, 9, 9, 9, 9, 6, 6, 6, 3, 3, 3};
+  const struct {
+    std::size_t threads, stopAfter;  // lines; 0: not stopped
+    std::size_t left;
+  } rows[] = {{1, 0, 0}, {4, 0, 0}, {1, 8, 6}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.threads) + " threads, stop after " + std::to_string(r.stopAfter));
+    TempDir t;
+    for (const char* sub : {"", "a/", "a/deep/", "a/deep/x/"}) {
+      fs::create_directories(t.Path() / sub);
+      for (const char* name : {"x.mp3", "y.mp3", "z.mp3"}) {
+        if (std::string(sub) != "a/deep/x/")  // a folder without files
+          WriteFile(t.Path() / sub / name, V1File(std::string(sub) + name));
+      }
+    }
+    RunPlan plan = PlanRun(t.Folder(), true, nullptr, PlainOptions());
+    ASSERT_EQ(plan.FileCount, 9u);
+    const RunPlan shared = plan;
+    std::atomic<bool> stop{false};
+    std::vector<std::size_t> left;  // the plan's files as each line is logged
+    const LogSink log = [&](const std::string&) {
+      left.push_back(filesLeft(plan));
+      if (left.size() == r.stopAfter)
+        stop = true;
+    };
+    RunControl control;
+    control.RenameThreads = r.threads;
+    control.Stop = &stop;
+    const RunSummary summary = ExecuteRun(std::move(plan), 1, log, nullptr, control);
+    const std::size_t lines = r.stopAfter ? r.stopAfter : whole.size();
+    EXPECT_EQ(summary.Stopped, r.stopAfter != 0);
+    EXPECT_EQ(left, std::vector<std::size_t>(whole.begin(), whole.begin() + lines));
+    EXPECT_EQ(filesLeft(plan), r.left);
+    EXPECT_EQ(plan.Folders.size(), 4u);
+    EXPECT_EQ(plan.FileCount, 9u);
+    EXPECT_EQ(plan.Count(PlannedOutcome::Renamed), 9u);
+    EXPECT_EQ(filesLeft(shared), 9u);
+  }
 }
 
 // An undo of a whole run over a fresh copy of the tree, on `threads`. Before it, a few renamed

@@ -660,6 +660,9 @@ TEST(Journal, ReadsTheFirstFormatAndKeepsIdentitiesInTheSecond) {
   ASSERT_EQ(again.Runs().size(), 2u);
   EXPECT_EQ(again.Runs()[0].Id, 5u);
   EXPECT_TRUE(again.Runs()[0].Done(0));
+  EXPECT_EQ(again.Runs()[0].Folders.at(0).Path, "/music/");  // written anew in the second
+  EXPECT_EQ(again.Runs()[0].Folders[0].Pairs.at(1).New, "B.mp3");
+  EXPECT_TRUE(again.Runs()[0].Folders[0].Pairs[1].CaseOnly);
   EXPECT_EQ(again.Runs()[1].Folders[0].Pairs[0].Id, (FileIdentity{7, 123456789012}));
   EXPECT_EQ(FolderPath(again.Runs()[1], 1), t.Folder() + "Песня/");
 }

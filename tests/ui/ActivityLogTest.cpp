@@ -48,28 +48,43 @@ void ActivityLogTest::linesKeptExactly() {
   store.Add(line.toStdString(), screen.toStdString());
   store.Add("after", "after");
   QCOMPARE(store.Size(), std::size_t{3});
-  QCOMPARE(QByteArray::fromStdString(std::string(store.Line(1))), line);
+  QCOMPARE(QByteArray::fromStdString(store.Line(1)), line);
   QCOMPARE(store.Screen(1).has_value(), kept);
   if (kept)
-    QCOMPARE(QByteArray::fromStdString(std::string(*store.Screen(1))), screen);
+    QCOMPARE(QByteArray::fromStdString(*store.Screen(1)), screen);
   QVERIFY(!store.Screen(0) && !store.Screen(2));
-  QCOMPARE(std::string(store.Line(2)), std::string("after"));
+  QCOMPARE(store.Line(2), std::string("after"));
 }
 
-// A line larger than a block has one of its own; the lines around it keep their bytes.
+// Full blocks are kept compressed and opened again when asked, in any order; a line larger
+// than a block has one of its own; the lines around it keep their bytes.
 void ActivityLogTest::longLinesAndManyBlocks() {
   LogLineStore store;
   const std::string huge(3u << 20, 'x');
   std::vector<std::string> given;
-  for (int i = 0; i < 60000; ++i) {
-    given.push_back(i == 30000 ? huge : "line " + std::to_string(i) + std::string(i % 50, '.'));
-    store.Add(given.back());
+  std::size_t bytes = 0;
+  for (int i = 0; i < 200000; ++i) {
+    given.push_back(i == 30000 ? huge
+                               : "File is renamed [track" + std::to_string(i) + ".mp3]->[" +
+                                     std::to_string(i % 100) + " - Artist - Song.mp3]");
+    if (i % 1000 == 7)
+      store.Add(given.back(), "★");
+    else
+      store.Add(given.back());
+    bytes += given.back().size();
   }
   QCOMPARE(store.Size(), given.size());
+  QVERIFY2(store.StoredBytes() < bytes / 2, qPrintable(QString::number(store.StoredBytes())));
   for (std::size_t i = 0; i < given.size(); ++i)
     QVERIFY2(store.Line(i) == given[i], qPrintable(QString::number(i)));
+  for (std::size_t step = 0, i = 0; step < 3000; ++step, i = (i + 7919) % given.size()) {
+    QVERIFY2(store.Line(i) == given[i], qPrintable(QString::number(i)));
+    QCOMPARE(store.Screen(i).value_or(""), std::string(i % 1000 == 7 ? "★" : ""));
+  }
   store.Clear();
   QCOMPARE(store.Size(), std::size_t{0});
+  store.Add("again");
+  QCOMPARE(store.Line(0), std::string("again"));
 }
 
 // A run's batches reach the pane in order, each line as the screen shows it, and the log

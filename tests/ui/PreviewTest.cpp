@@ -35,6 +35,7 @@ class PreviewTest : public QObject {
   void problemTintFollowsPalette();
   void patternThatNamesNothingSaysSo();
   void rowsLeftOutAcrossFolders();
+  void rowsFindTheirFilesInManyFolders();
   void sortedAsShown_data();
   void sortedAsShown();
   void outcomeFitsAsDesigned_data();
@@ -415,6 +416,36 @@ void PreviewTest::rowsLeftOutAcrossFolders() {
   QCOMPARE(chosen->Count(corvane::PlannedOutcome::Renamed), 1u);
 }
 
+// Folders of one file, of more than a hundred, an empty one: each row shows the file the
+// run's order puts there.
+void PreviewTest::rowsFindTheirFilesInManyFolders() {
+  corvane::test::TempDir music;
+  const std::pair<const char*, int> folders[] = {{"", 2},   {"a/", 1}, {"b/", 130},
+                                                 {"c/", 0}, {"d/", 3}, {"e/", 140}};
+  for (const auto& [folder, count] : folders) {
+    std::filesystem::create_directories(music.Path() / folder);
+    for (int i = 0; i < count; ++i)
+      corvane::test::WriteFile(music.Path() / (folder + std::to_string(i) + ".mp3"),
+                               Mp3("T" + std::to_string(i), "Artist"));
+  }
+  const auto plan = std::make_shared<const corvane::RunPlan>(
+      corvane::PlanRun(music.Folder(), true, nullptr, corvane::NamingOptions{}));
+  QStringList expected;
+  for (const std::size_t folder : corvane::FileOrder(*plan)) {
+    for (const corvane::PlannedFile& file : plan->Folders[folder].Files)
+      expected << (folder == 0 ? QString(".")
+                               : QString::fromStdString(plan->Folders[folder].Name)) +
+                      " | " + QString::fromStdString(std::string(file.DiskName()));
+  }
+  QCOMPARE(expected.size(), 276);
+  PlanTableModel model(plan, 1);
+  QStringList shown;
+  for (int row = 0; row < model.rowCount(); ++row)
+    shown << model.index(row, PlanTableModel::FolderColumn).data().toString() + " | " +
+                 model.index(row, PlanTableModel::OldNameColumn).data().toString();
+  QCOMPARE(shown, expected);
+}
+
 void PreviewTest::sortedAsShown_data() {
   QTest::addColumn<int>("column");
   QTest::addColumn<Qt::SortOrder>("order");
@@ -427,8 +458,8 @@ void PreviewTest::sortedAsShown_data() {
 }
 
 // A header click sorts the rows by what the column shows, as the screen's texts compare:
-// case, letters past ASCII, U+FF21 against U+1F3B5 (UTF-16 puts the latter first), a name
-// that is not UTF-8; the outcome by its kind.
+// case, letters past ASCII, U+FF21 against U+1F3B5 (UTF-16 puts the latter first), long
+// names alike in their first bytes, a name that is not UTF-8; the outcome by its kind.
 void PreviewTest::sortedAsShown() {
   QFETCH(int, column);
   QFETCH(Qt::SortOrder, order);
@@ -443,6 +474,14 @@ void PreviewTest::sortedAsShown() {
       {"\xff.mp3", "alpha"},
       {"Taken.mp3", "Taken"},
       {"t.mp3", "Taken"},
+      // Long alike names, told apart past their first 8 or 16 bytes or by a character that
+      // straddles them.
+      {"0123456789abcdef\xc3\xa9.mp3", "0123456789abcdef\xf0\x9f\x8e\xb5"},
+      {"0123456789abcdefz.mp3", "0123456789abcdef\xef\xbc\xa1"},
+      {"0123456789abcdef\xef\xbc\xa1.mp3", "0123456789abcdefz"},
+      {"0123456789abcdef\xf0\x9f\x8e\xb5.mp3", "0123456789abcde\xc3\xa9"},
+      {"0123456\xf0\x9f\x8e\xb5.mp3", "0123456\xef\xbc\xa1"},
+      {"0123456\xef\xbc\xa1.mp3", "0123456\xf0\x9f\x8e\xb5"},
   };
   for (const char* folder : {"", "sub/", "Sub/", "\xc3\xa9/"}) {
     std::filesystem::create_directories(music.Path() / folder);
@@ -461,7 +500,7 @@ void PreviewTest::sortedAsShown() {
   table->sortByColumn(column, order);
 
   const QAbstractItemModel* model = table->model();
-  QCOMPARE(model->rowCount(), 37);
+  QCOMPARE(model->rowCount(), 61);
   const int role =
       column == PlanTableModel::OutcomeColumn ? PlanTableModel::kSortRole : Qt::DisplayRole;
   for (int row = 1; row < model->rowCount(); ++row) {
