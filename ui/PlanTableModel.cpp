@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -44,8 +46,8 @@ bool NameBefore(std::string_view a, std::string_view b) {
   const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
   if (ia == a.end() || ib == b.end())
     return ib != b.end();
-  // UTF-8 bytes sort as code points; UTF-16 puts U+E000..U+FFFF (lead byte EE, EF) after the
-  // characters past U+FFFF (lead F0..F4, a surrogate pair), whose lead bytes sort after them.
+  // UTF-8 bytes sort as code points, but UTF-16 puts U+E000..U+FFFF (lead bytes EE, EF)
+  // after the characters past U+FFFF (lead bytes F0..F4), which it writes as surrogates.
   const auto lead = [](std::string_view s, std::size_t at) {
     while ((static_cast<unsigned char>(s[at]) & 0xC0) == 0x80)
       --at;
@@ -58,6 +60,19 @@ bool NameBefore(std::string_view a, std::string_view b) {
   if (lb >= 0xF0 && (la == 0xEE || la == 0xEF))
     return false;
   return static_cast<unsigned char>(*ia) < static_cast<unsigned char>(*ib);
+}
+
+// Eight bytes of a valid UTF-8 name from `from`, big-endian and zero-padded, so that keys
+// compare as NameBefore does: EE and EF (lead bytes only) move past F0..F4.
+std::uint64_t NameKey(std::string_view name, std::size_t from) {
+  std::uint64_t key = 0;
+  for (std::size_t i = from; i < from + 8; ++i) {
+    unsigned char byte = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
+    if (byte == 0xEE || byte == 0xEF)
+      byte += 0xF5 - 0xEE;
+    key = key << 8 | byte;
+  }
+  return key;
 }
 
 }  // namespace
@@ -166,7 +181,6 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
 bool PlanTableModel::SortsBefore(int left, int right, int column) const {
   if (column == OutcomeColumn)
     return OutcomeKey(outcomes_[OrderOf(left)]) < OutcomeKey(outcomes_[OrderOf(right)]);
-  const Place a = PlaceOf(OrderOf(left)), b = PlaceOf(OrderOf(right));
   switch (column) {
     case FolderColumn:
       if (folderRanks_.empty()) {
@@ -181,14 +195,62 @@ bool PlanTableModel::SortsBefore(int left, int right, int column) const {
                                                 ? folderRanks_[folders[i - 1].second]
                                                 : i;
       }
-      return folderRanks_[a.Folder] < folderRanks_[b.Folder];
+      return folderRanks_[PlaceOf(OrderOf(left)).Folder] <
+             folderRanks_[PlaceOf(OrderOf(right)).Folder];
     case OldNameColumn:
-      return NameBefore(FileAt(a).DiskName(), FileAt(b).DiskName());
     case NewNameColumn:
-      return NameBefore(FileAt(a).NewDiskName(), FileAt(b).NewDiskName());
+      if (rankedColumn_ != column)
+        RankNames(column);
+      return nameRanks_[OrderOf(left)] < nameRanks_[OrderOf(right)];
     default:
       return false;
   }
+}
+
+// A sort's comparisons would each read two files' names from all over the plan; ranked
+// once, mostly by a key read in one pass, they read two numbers. Equal texts share a rank,
+// so the sort keeps their run order.
+void PlanTableModel::RankNames(int column) const {
+  const auto name = [this, column](std::size_t order) {
+    const PlannedFile& file = FileAt(PlaceOf(order));
+    return column == OldNameColumn ? file.DiskName() : file.NewDiskName();
+  };
+  struct Keyed {
+    std::uint64_t High, Low;
+    std::uint32_t Order;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(files_);
+  for (const FolderStart& start : folderStarts_) {
+    const std::vector<PlannedFile>& files = plan_->Folders[start.Folder].Files;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      std::string_view bytes =
+          column == OldNameColumn ? files[i].DiskName() : files[i].NewDiskName();
+      std::string valid;
+      if (!platform::IsValidUtf8(bytes)) {
+        valid = platform::ValidUtf8(bytes);  // keyed as shown
+        bytes = valid;
+      }
+      keyed.push_back(
+          {NameKey(bytes, 0), NameKey(bytes, 8), static_cast<std::uint32_t>(start.First + i)});
+    }
+  }
+  const auto same = [](const Keyed& a, const Keyed& b) {
+    return a.High == b.High && a.Low == b.Low;
+  };
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    if (!same(a, b))
+      return a.High != b.High ? a.High < b.High : a.Low < b.Low;
+    return NameBefore(name(a.Order), name(b.Order));
+  });
+  nameRanks_.assign(files_, 0);
+  for (std::size_t k = 1; k < keyed.size(); ++k) {
+    const bool tie =
+        same(keyed[k - 1], keyed[k]) && !NameBefore(name(keyed[k - 1].Order), name(keyed[k].Order));
+    nameRanks_[keyed[k].Order] =
+        tie ? nameRanks_[keyed[k - 1].Order] : static_cast<std::uint32_t>(k);
+  }
+  rankedColumn_ = column;
 }
 
 // The read failure has no check box: the plan ends at it, and nothing after it was planned.

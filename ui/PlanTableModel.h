@@ -81,7 +81,11 @@ class PlanTableModel : public QAbstractTableModel {
   // outcome read it without touching the plan's files.
   std::vector<PlannedOutcome> outcomes_;
   mutable std::vector<std::size_t> folderRanks_;  // by folder, once sorted by folder
-  std::vector<bool> leftOut_;                     // by order
+  // By order: each name's place among those of the name column sorted last.
+  void RankNames(int column) const;
+  mutable int rankedColumn_ = -1;
+  mutable std::vector<std::uint32_t> nameRanks_;
+  std::vector<bool> leftOut_;  // by order
   std::size_t leftOutCount_ = 0, leftOutRenamed_ = 0;
   QBrush problemBrush_;
 };

@@ -458,8 +458,8 @@ void PreviewTest::sortedAsShown_data() {
 }
 
 // A header click sorts the rows by what the column shows, as the screen's texts compare:
-// case, letters past ASCII, U+FF21 against U+1F3B5 (UTF-16 puts the latter first), a name
-// that is not UTF-8; the outcome by its kind.
+// case, letters past ASCII, U+FF21 against U+1F3B5 (UTF-16 puts the latter first), long
+// names alike in their first bytes, a name that is not UTF-8; the outcome by its kind.
 void PreviewTest::sortedAsShown() {
   QFETCH(int, column);
   QFETCH(Qt::SortOrder, order);
@@ -474,6 +474,14 @@ void PreviewTest::sortedAsShown() {
       {"\xff.mp3", "alpha"},
       {"Taken.mp3", "Taken"},
       {"t.mp3", "Taken"},
+      // Long alike names, told apart past their first 8 or 16 bytes or by a character that
+      // straddles them.
+      {"0123456789abcdef\xc3\xa9.mp3", "0123456789abcdef\xf0\x9f\x8e\xb5"},
+      {"0123456789abcdefz.mp3", "0123456789abcdef\xef\xbc\xa1"},
+      {"0123456789abcdef\xef\xbc\xa1.mp3", "0123456789abcdefz"},
+      {"0123456789abcdef\xf0\x9f\x8e\xb5.mp3", "0123456789abcde\xc3\xa9"},
+      {"0123456\xf0\x9f\x8e\xb5.mp3", "0123456\xef\xbc\xa1"},
+      {"0123456\xef\xbc\xa1.mp3", "0123456\xf0\x9f\x8e\xb5"},
   };
   for (const char* folder : {"", "sub/", "Sub/", "\xc3\xa9/"}) {
     std::filesystem::create_directories(music.Path() / folder);
@@ -492,7 +500,7 @@ void PreviewTest::sortedAsShown() {
   table->sortByColumn(column, order);
 
   const QAbstractItemModel* model = table->model();
-  QCOMPARE(model->rowCount(), 37);
+  QCOMPARE(model->rowCount(), 61);
   const int role =
       column == PlanTableModel::OutcomeColumn ? PlanTableModel::kSortRole : Qt::DisplayRole;
   for (int row = 1; row < model->rowCount(); ++row) {
