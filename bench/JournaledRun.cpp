@@ -3,7 +3,8 @@
 // the journal's size.
 //   corvane_journal_bench [--rounds N] [--dir FOLDER] [--only FIGURE]
 // FIGURE: 10k, 100k, tree (10,000 in folders of 100), cold, plan, undo (10,000 in one folder,
-// then in folders of 100), memory, begin (a run's begin beside a full journal), or stick (the
+// then in folders of 100), memory, begin (a run's begin beside a full journal), undo-memory (the
+// peak of an undo of 100,000 and of 1,000,000 renames, on request only), or stick (the
 // run of 3,000 in folders of 100 and its undo, the target bench/stick_run.sh uses on an exFAT
 // image through FUSE). The corpus goes under FOLDER; the
 // journal stays on the disk of $TMPDIR, beside the settings file.
@@ -42,6 +43,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr const char* kChildFlag = "--child-journaled-run";
+constexpr const char* kUndoChildFlag = "--child-undo";
 
 struct Shape {
   const char* Label;
@@ -346,6 +348,53 @@ void BeginBesideAFullJournal(const fs::path& scratch, int rounds) {
       more, total / more * 1e3, slowest * 1e3, fs::file_size(journalPath) / 1e6);
 }
 
+// A finished run of `pairs` renames in folders of 100 under `root`, which does not exist: its
+// undo reads the whole run back and tries every pair, and each fails at once, so that the
+// figure is the undo's own memory and no corpus of a million files has to be written.
+void WriteAbsentRun(const std::string& journalPath, const fs::path& root, int pairs) {
+  store::Journal journal = store::Journal::Open(journalPath);
+  const std::uint64_t id = journal.Begin(std::size_t(pairs), [&](store::JournalWriter& writer) {
+    for (int i = 0; i < pairs; ++i) {
+      if (i % 100 == 0)
+        writer.Folder(Folder(root / ("Artist " + std::to_string(i / 100))));
+      const std::string title =
+          "Artist " + std::to_string(i / 100) + " - Song " + std::to_string(i);
+      writer.Pair(title + " (old).mp3", std::to_string(i % 100 + 1) + " - " + title + ".mp3", false,
+                  {1, std::uint64_t(i + 1)});
+    }
+  });
+  journal.End(id, store::RunEnd::Finished, std::size_t(pairs), {});
+}
+
+// The last run's undo in a fresh process, its log dropped: its peak memory (max RSS).
+void UndoMemory(const fs::path& scratch, const fs::path& journals) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  for (const int pairs : {100'000, 1'000'000}) {
+    const std::string journalPath = (journals / "undo-memory.journal").string();
+    fs::remove(journalPath);
+    WriteAbsentRun(journalPath, scratch / "absent", pairs);
+    const double journalMb = fs::file_size(journalPath) / 1e6;
+    std::fflush(nullptr);
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const char* argv[] = {self.c_str(), kUndoChildFlag, journalPath.c_str(), nullptr};
+      ::execv(self.c_str(), const_cast<char* const*>(argv));
+      std::_Exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+      throw std::runtime_error("the undo child failed");
+    std::printf(
+        "\nundo of %d renames (folders of 100, all absent): peak memory (max RSS) %.1f MB, "
+        "%.2f s; journal %.1f MB\n",
+        pairs, usage.ru_maxrss * 1024.0 / 1e6, Seconds(start), journalMb);
+    fs::remove(journalPath);
+  }
+}
+
 struct Args {
   fs::path Scratch;
   fs::path Journals;
@@ -368,9 +417,10 @@ Args ParseArgs(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
       args.Only = argv[++i];
     else
-      throw std::runtime_error(std::string("usage: ") + argv[0] +
-                               " [--rounds N] [--dir FOLDER] "
-                               "[--only 10k|100k|tree|cold|plan|undo|memory|begin|stick]");
+      throw std::runtime_error(
+          std::string("usage: ") + argv[0] +
+          " [--rounds N] [--dir FOLDER] "
+          "[--only 10k|100k|tree|cold|plan|undo|memory|begin|undo-memory|stick]");
   }
   args.Scratch = base / ("corvane-journal-bench-" + std::to_string(::getpid()));
   args.Journals = tmpDir / ("corvane-journal-bench-journal-" + std::to_string(::getpid()));
@@ -418,6 +468,8 @@ void Run(const Args& args) {
     BeginBesideAFullJournal(args.Journals, args.Rounds);
   if (args.Only == "phases")
     Phases({"10k tree", 10'000, 100}, args.Scratch, args.Rounds);
+  if (args.Only == "undo-memory")
+    UndoMemory(args.Scratch, args.Journals);
   // Only on request: it means something on a stick's file system alone.
   if (args.Only == "stick") {
     Compare({"3k stick", 3'000, 100}, args.Rounds, args.Scratch, false, 1.2);
@@ -433,12 +485,23 @@ int main(int argc, char** argv) {
       JournaledRun(argv[2], argv[3], true);
       return 0;
     }
+    // The undo of a run whose folders are absent: every pair fails.
+    if (argc == 3 && std::strcmp(argv[1], kUndoChildFlag) == 0) {
+      store::Journal journal = store::Journal::Open(argv[2]);
+      const std::optional<UndoSummary> u = UndoLastRun(journal, 1, [](const std::string&) {});
+      return u && u->Undone == 0 && u->Failed == journal.PairCount(0) ? 0 : 1;
+    }
     // The last run's undo alone, for counting its system calls by hand.
     if (argc == 3 && std::strcmp(argv[1], "--undo-last") == 0) {
       store::Journal journal = store::Journal::Open(argv[2]);
       const std::optional<UndoSummary> u = UndoLastRun(journal, 1, [](const std::string&) {});
       std::printf("undone %zu, failed %zu\n", u ? u->Undone : 0, u ? u->Failed : 0);
       return u && u->Failed == 0 ? 0 : 1;
+    }
+    // A journal of one run whose folders are absent, for a heap profile of --child-undo.
+    if (argc == 5 && std::strcmp(argv[1], "--write-absent-run") == 0) {
+      WriteAbsentRun(argv[2], argv[3], std::atoi(argv[4]));
+      return 0;
     }
     // A corpus alone, for counting a run's system calls by hand (strace -c -f).
     if (argc == 5 && std::strcmp(argv[1], "--write-corpus") == 0) {

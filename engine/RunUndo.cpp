@@ -99,7 +99,7 @@ std::set<TakenKey> TakenBack(const Journal& journal, const JournalRun& run,
     if (head.Kind != store::RunKind::Undo || head.UndoOf != run.Id || !stands[u] ||
         head.End == RunEnd::Open)
       continue;
-    const JournalRun undo = journal.Read(u);
+    JournalRun undo = journal.Read(u);
     // An undo of an older journal keeps only the folders it renamed in: matched by path.
     const bool mirrored = undo.Folders.size() == n;
     std::vector<std::string> paths;
@@ -114,37 +114,46 @@ std::set<TakenKey> TakenBack(const Journal& journal, const JournalRun& run,
         const auto at = std::find(paths.begin(), paths.end(), store::FolderPath(undo, k));
         folder = at == paths.end() ? n : std::size_t(at - paths.begin());
       }
-      for (const store::JournalPair& pair : undo.Folders[k].Pairs) {
+      for (store::JournalPair& pair : undo.Folders[k].Pairs) {
         if (undo.Done(index++))
-          back.insert({folder, pair.New, pair.Old});
+          back.insert({folder, std::move(pair.New), std::move(pair.Old)});
       }
     }
   }
   return back;
 }
 
-// The pairs of `run` that happened and are not back yet, newest first.
-JournalRun Reversed(const Journal& journal, const JournalRun& run,
-                    const std::vector<bool>& stands) {
+// The pairs of `run` that happened and are not back yet, newest first. Made in place from
+// the run read back, so that an undo of a large run holds its pairs once.
+JournalRun Reversed(const Journal& journal, JournalRun run, const std::vector<bool>& stands) {
   const auto back = TakenBack(journal, run, stands);
+  const std::size_t n = run.Folders.size();
+  std::size_t index = 0;
+  for (std::size_t f = 0; f < n; ++f) {
+    std::vector<store::JournalPair>& pairs = run.Folders[f].Pairs;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      if (!run.Done(index++) || (!back.empty() && back.count({f, pairs[k].Old, pairs[k].New})))
+        continue;
+      if (kept != k)
+        pairs[kept] = std::move(pairs[k]);
+      std::swap(pairs[kept].Old, pairs[kept].New);
+      ++kept;
+    }
+    pairs.erase(pairs.begin() + std::ptrdiff_t(kept), pairs.end());
+    std::reverse(pairs.begin(), pairs.end());
+    if (pairs.size() < pairs.capacity() / 2)
+      pairs.shrink_to_fit();
+  }
+  std::reverse(run.Folders.begin(), run.Folders.end());
+  for (store::JournalFolder& folder : run.Folders) {
+    if (folder.Parent != store::kNoFolder)
+      folder.Parent = n - 1 - folder.Parent;
+  }
   JournalRun undo;
   undo.Kind = store::RunKind::Undo;
   undo.UndoOf = run.Id;
-  const std::size_t n = run.Folders.size();
-  undo.Folders.reserve(n);
-  std::size_t index = run.PairCount();
-  for (std::size_t k = 0; k < n; ++k) {
-    const store::JournalFolder& folder = run.Folders[n - 1 - k];
-    store::JournalFolder undoing{
-        folder.Path,
-        {},
-        folder.Parent == store::kNoFolder ? store::kNoFolder : n - 1 - folder.Parent};
-    for (auto pair = folder.Pairs.rbegin(); pair != folder.Pairs.rend(); ++pair) {
-      if (run.Done(--index) && !back.count({n - 1 - k, pair->Old, pair->New}))
-        undoing.Pairs.push_back({pair->New, pair->Old, pair->CaseOnly, pair->Id});
-    }
-    undo.Folders.push_back(std::move(undoing));
-  }
+  undo.Folders = std::move(run.Folders);
   return undo;
 }
 
@@ -604,7 +613,7 @@ std::optional<UndoSummary> UndoChosen(Journal& journal, std::uint64_t id, int la
   JournalRun undo;
   UndoSummary summary;
   bool known = id == 0;
-  summary.RunId = journal.BeginChosen([&](const Journal& j, JournalRun& run) {
+  summary.RunId = journal.BeginChosen([&](const Journal& j) -> const JournalRun* {
     std::vector<bool> stands = Standing(j);
     std::optional<std::size_t> index;
     if (id == 0) {
@@ -620,15 +629,13 @@ std::optional<UndoSummary> UndoChosen(Journal& journal, std::uint64_t id, int la
     for (; index; index = id == 0 ? ToUndo(j, stands) : std::nullopt) {
       undo = Reversed(j, j.Read(*index), stands);
       summary.UndoneRun = j.Heads()[*index].Id;
-      if (undo.PairCount() > 0) {
-        run = undo;
-        return true;
-      }
+      if (undo.PairCount() > 0)
+        return &undo;
       if (id != 0)
-        return false;
+        return nullptr;
       stands[*index] = false;  // nothing left of it: the next older one
     }
-    return false;
+    return nullptr;
   });
   if (!known)
     throw std::invalid_argument("no finished run " + std::to_string(id) + " in the journal");

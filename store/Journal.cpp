@@ -557,15 +557,14 @@ std::uint64_t Journal::Begin(std::size_t pairs, const std::function<void(Journal
   return BeginLocked(kind, undoOf, pairs, records);
 }
 
-std::uint64_t Journal::BeginChosen(
-    const std::function<bool(const Journal&, JournalRun& run)>& choose) {
+std::uint64_t Journal::BeginChosen(const std::function<const JournalRun*(const Journal&)>& choose) {
   const JournalLock::Change change = lock_->HoldChange();
   TakeInChanges();
-  JournalRun run;
-  if (!choose(*this, run))
+  const JournalRun* run = choose(*this);
+  if (!run)
     return 0;
-  return BeginLocked(run.Kind, run.UndoOf, run.PairCount(),
-                     [&run](JournalWriter& writer) { RecordsOf(run, writer); });
+  return BeginLocked(run->Kind, run->UndoOf, run->PairCount(),
+                     [run](JournalWriter& writer) { RecordsOf(*run, writer); });
 }
 
 std::uint64_t Journal::BeginLocked(RunKind kind, std::uint64_t undoOf, std::size_t pairs,

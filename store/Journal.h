@@ -176,10 +176,10 @@ class Journal {
   // so does a write failure that `records` catches.
   std::uint64_t Begin(std::size_t pairs, const std::function<void(JournalWriter&)>& records,
                       RunKind kind = RunKind::Rename, std::uint64_t undoOf = 0);
-  // Under one hold of the change lock: `choose` looks at the journal as it is now and fills
-  // in the undo to begin, or says there is none (0 is returned). Another copy choosing at the
-  // same time sees this one's undo begun.
-  std::uint64_t BeginChosen(const std::function<bool(const Journal&, JournalRun& run)>& choose);
+  // Under one hold of the change lock: `choose` looks at the journal as it is now and gives
+  // the undo to begin (the caller's, read here and kept by it), or none (0 is returned).
+  // Another copy choosing at the same time sees this one's undo begun.
+  std::uint64_t BeginChosen(const std::function<const JournalRun*(const Journal&)>& choose);
   // Records the end of run `id` (one that has none yet) and appends it to the file.
   // False when the file could not take it; the next start then settles the run again.
   bool End(std::uint64_t id, RunEnd end, std::size_t attempted, std::vector<std::size_t> failed);

@@ -46,8 +46,8 @@ bool NameBefore(std::string_view a, std::string_view b) {
   const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
   if (ia == a.end() || ib == b.end())
     return ib != b.end();
-  // UTF-8 bytes sort as code points; UTF-16 puts U+E000..U+FFFF (lead byte EE, EF) after the
-  // characters past U+FFFF (lead F0..F4, a surrogate pair), whose lead bytes sort after them.
+  // UTF-8 bytes sort as code points, but UTF-16 puts U+E000..U+FFFF (lead bytes EE, EF)
+  // after the characters past U+FFFF (lead bytes F0..F4), which it writes as surrogates.
   const auto lead = [](std::string_view s, std::size_t at) {
     while ((static_cast<unsigned char>(s[at]) & 0xC0) == 0x80)
       --at;
