@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "engine/RunExecute.h"
@@ -165,10 +166,12 @@ class Session {
     return Journaled([&](store::Journal& journal) {
       PlanControl planning;
       planning.Stop = &stopRequested;
-      const RunPlan plan = PlanRun(folder, recursive, nullptr, options_, planning);
+      RunPlan plan = PlanRun(folder, recursive, nullptr, options_, planning);
       if (plan.Stopped)
         return kExitFailure;
-      const RunSummary summary = ExecuteRun(plan, options_.Language, Sink(), &journal, Control());
+      // Handed over: each folder's files go once they are logged.
+      const RunSummary summary =
+          ExecuteRun(std::move(plan), options_.Language, Sink(), &journal, Control());
       return Status(summary.Failed, summary.Stopped);
     });
   }
