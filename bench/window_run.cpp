@@ -129,8 +129,19 @@ double HeapMb() {
   return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
 }
 
-// Process in a window that shows `folder` already.
-WindowRunTimes WindowRun(Window& window) {
+// The process's resident size now.
+double RssMb() {
+  long pages = 0, resident = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+      resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// Process (or another of the window's buttons) in a window that shows `folder` already.
+WindowRunTimes WindowRun(Window& window, const char* button = "ProcessBitBtn") {
   WindowRunTimes times;
   QElapsedTimer sinceTick;
   QTimer tick;
@@ -148,7 +159,7 @@ WindowRunTimes WindowRun(Window& window) {
   times.Seconds = Seconds([&] {
     sinceTick.start();
     tick.start();
-    Find<QPushButton>(window.form, "ProcessBitBtn")->click();
+    Find<QPushButton>(window.form, button)->click();
     WaitForWork(window.form);
     QCoreApplication::processEvents();  // the log list shows its last lines
   });
@@ -393,6 +404,7 @@ void Million(const fs::path& dir, int kMillion) {
     bench::WriteCorpus(windowRoot, kMillion, 100);
     bench::WriteCorpus(floorRoot, kMillion, 100);
   });
+  ::sync();  // planning and the runs do not meet the corpus's writeback
   std::printf("million: %d files in folders of 100, twice, written in %.0f s; peak %.0f MB\n",
               kMillion, writing, PeakMb());
   std::fflush(stdout);
@@ -417,9 +429,9 @@ void Million(const fs::path& dir, int kMillion) {
   // once, as a user's next click would find it.
   platform::ReturnFreedMemory();
   std::printf(
-      "  Preview in the window, planning included: %.2f s, slowest page %.1f ms; peak %.0f MB, "
-      "heap after %.0f MB\n",
-      preview, windowScroll * 1e3, PeakMb(), HeapMb());
+      "  Preview in the window, planning included: %.2f s, slowest page %.1f ms; peak %.0f MB; "
+      "closed: heap %.0f MB, resident %.0f MB\n",
+      preview, windowScroll * 1e3, PeakMb(), HeapMb(), RssMb());
 
   {
     SharedPlan plan;
@@ -447,6 +459,8 @@ void Million(const fs::path& dir, int kMillion) {
   QCoreApplication::processEvents();
   platform::ReturnFreedMemory();  // as the window does when its preview closes
 
+  std::printf("  the plan dropped: heap %.0f MB, resident %.0f MB\n", HeapMb(), RssMb());
+  ::sync();  // the corpus written, so that neither run meets the other's writeback
   const double floor = Seconds([&] {
     if (floor_run(floorRoot.c_str(), 1) != kMillion)
       throw std::runtime_error("the floor did not rename every file");
@@ -461,6 +475,18 @@ void Million(const fs::path& dir, int kMillion) {
       "most %.0f MB during the run, %.0f MB after it\n",
       run.Seconds, floor, run.Seconds / floor, run.Seconds / floor <= 0.8 ? "met" : "MISSED",
       run.WorstStall * 1e3, left, peak, peak < 250 ? "met" : "MISSED", run.PeakHeapMb, HeapMb());
+
+  // Undo in the same window, then its close: the whole session's peak.
+  const WindowRunTimes undo = WindowRun(window, "UndoBitBtn");
+  const int back = bench::CountUnrenamed(windowRoot);
+  const double closing = Seconds([&] {
+    window.form.close();
+    QCoreApplication::processEvents();
+  });
+  std::printf(
+      "  Undo in the window %.1f s (%d of %d names back), slowest stall %.0f ms, heap at most "
+      "%.0f MB; close %.2f s; peak memory over start, preview, run, undo and close %.0f MB\n",
+      undo.Seconds, back, kMillion, undo.WorstStall * 1e3, undo.PeakHeapMb, closing, PeakMb());
   fs::remove_all(windowRoot);
   fs::remove_all(floorRoot);
 }

@@ -17,8 +17,16 @@ std::size_t ResidentBytes() {
   return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kOwnAllocator = true;  // the sanitizer's, which keeps freed memory its own way
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+
 // Many small blocks freed below one still held stay in the process until given back.
 TEST(FreedMemory, GoesBackToTheSystem) {
+  if (kOwnAllocator)
+    GTEST_SKIP() << "malloc is the sanitizer's";
   constexpr std::size_t kBlocks = 16384, kBlock = 4000;  // 64 MB in blocks malloc keeps
   std::vector<std::unique_ptr<char[]>> blocks;
   blocks.reserve(kBlocks);
