@@ -289,7 +289,9 @@ class Executor {
   void RunInParallel(std::size_t threads) {
     ParallelSteps steps(*this);
     std::vector<RenamePipeline::Step> order;
+    order.reserve(plan_.Folders.size() + plan_.FileCount);  // a million steps, grown once
     std::vector<std::size_t> parents;
+    parents.reserve(plan_.Folders.size());
     for (std::size_t i = 0; i < plan_.Folders.size(); ++i) {
       const std::size_t parent = plan_.Folders[i].Parent;
       parents.push_back(parent == kNoFolder ? RenamePipeline::kStart : parent);

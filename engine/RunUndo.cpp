@@ -84,56 +84,122 @@ bool Undoable(const Journal& journal, const std::vector<bool>& stands, std::size
          !BeingUndone(journal, i);
 }
 
-// An undo keeps the folders of the run it takes back, in the opposite order, so that its
-// pairs go newest first: folder k of the undo is folder n - 1 - k of the run.
-using TakenKey = std::tuple<std::size_t, std::string, std::string>;
-
-// The renames of `run` that earlier undos of it, still standing, took back already: by the
-// run's folder and the pair's names.
-std::set<TakenKey> TakenBack(const Journal& journal, const JournalRun& run,
-                             const std::vector<bool>& stands) {
-  std::set<TakenKey> back;
-  const std::size_t n = run.Folders.size();
-  for (std::size_t u = 0; u < journal.Heads().size(); ++u) {
-    const JournalRun& head = journal.Heads()[u];
-    if (head.Kind != store::RunKind::Undo || head.UndoOf != run.Id || !stands[u] ||
-        head.End == RunEnd::Open)
-      continue;
-    JournalRun undo = journal.Read(u);
-    // An undo of an older journal keeps only the folders it renamed in: matched by path.
-    const bool mirrored = undo.Folders.size() == n;
-    std::vector<std::string> paths;
-    if (!mirrored) {
-      for (std::size_t f = 0; f < n; ++f)
-        paths.push_back(store::FolderPath(run, f));
-    }
-    std::size_t index = 0;
-    for (std::size_t k = 0; k < undo.Folders.size(); ++k) {
-      std::size_t folder = n - 1 - k;
-      if (!mirrored) {
-        const auto at = std::find(paths.begin(), paths.end(), store::FolderPath(undo, k));
-        folder = at == paths.end() ? n : std::size_t(at - paths.begin());
-      }
-      for (store::JournalPair& pair : undo.Folders[k].Pairs) {
-        if (undo.Done(index++))
-          back.insert({folder, std::move(pair.New), std::move(pair.Old)});
-      }
+// The renames of a run that earlier undos of it, still standing, took back already. Those
+// undos are read before the run itself, so that an undo of a large run never holds two runs at
+// once; the names are kept packed in one buffer, by the undo's folder until the run is in hand.
+class TakenBack {
+ public:
+  TakenBack(const Journal& journal, std::uint64_t id, const std::vector<bool>& stands) {
+    for (std::size_t u = 0; u < journal.Heads().size(); ++u) {
+      const JournalRun& head = journal.Heads()[u];
+      if (head.Kind == store::RunKind::Undo && head.UndoOf == id && stands[u] &&
+          head.End != RunEnd::Open)
+        Add(journal.Read(u));
     }
   }
-  return back;
-}
 
-// The pairs of `run` that happened and are not back yet, newest first. Made in place from
+  // Keys the renames by the folders of `run`: an undo keeps the folders of the run it takes
+  // back in the opposite order (its folder k is folder n - 1 - k of the run); one of an older
+  // journal keeps only the folders it renamed in, matched by path.
+  void Match(const JournalRun& run) {
+    const std::size_t n = run.Folders.size();
+    std::vector<std::string> paths;
+    for (const Undo& undo : undos_) {
+      const bool mirrored = undo.Shape.Folders.size() == n;
+      if (!mirrored && paths.empty()) {
+        for (std::size_t f = 0; f < n; ++f)
+          paths.push_back(store::FolderPath(run, f));
+      }
+      std::vector<std::size_t> folder(undo.Shape.Folders.size(), n);
+      for (std::size_t k = 0; k < folder.size(); ++k) {
+        if (mirrored) {
+          folder[k] = n - 1 - k;
+        } else {
+          const auto at = std::find(paths.begin(), paths.end(), store::FolderPath(undo.Shape, k));
+          folder[k] = std::size_t(at - paths.begin());
+        }
+      }
+      for (std::size_t e = undo.First; e < undo.Last; ++e)
+        entries_[e].Folder = folder[entries_[e].Folder];
+    }
+    undos_.clear();
+    std::erase_if(entries_, [n](const Entry& e) { return e.Folder == n; });
+    std::sort(entries_.begin(), entries_.end(),
+              [this](const Entry& a, const Entry& b) { return KeyOf(a) < KeyOf(b); });
+  }
+
+  bool Has(std::size_t folder, std::string_view old, std::string_view to) const {
+    const Key key{folder, old, to};
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                     [this](const Entry& e, const Key& k) { return KeyOf(e) < k; });
+    return at != entries_.end() && KeyOf(*at) == key;
+  }
+
+ private:
+  // A run's rename taken back: its old and new names, one after the other at `At`.
+  struct Entry {
+    std::size_t Folder;
+    std::size_t At;
+    std::uint32_t OldSize, NewSize;
+  };
+  using Key = std::tuple<std::size_t, std::string_view, std::string_view>;
+  struct Undo {
+    JournalRun Shape;  // its folders without their pairs
+    std::size_t First, Last;
+  };
+
+  Key KeyOf(const Entry& e) const {
+    const std::string_view names(names_);
+    return {e.Folder, names.substr(e.At, e.OldSize), names.substr(e.At + e.OldSize, e.NewSize)};
+  }
+
+  void Add(JournalRun undo) {
+    std::size_t count = 0, bytes = 0;
+    for (std::size_t k = 0, index = 0; k < undo.Folders.size(); ++k) {
+      for (const store::JournalPair& pair : undo.Folders[k].Pairs) {
+        if (undo.Done(index++)) {
+          ++count;
+          bytes += pair.Old.size() + pair.New.size();
+        }
+      }
+    }
+    names_.reserve(names_.size() + bytes);
+    entries_.reserve(entries_.size() + count);
+    const std::size_t first = entries_.size();
+    for (std::size_t k = 0, index = 0; k < undo.Folders.size(); ++k) {
+      for (const store::JournalPair& pair : undo.Folders[k].Pairs) {
+        if (!undo.Done(index++))
+          continue;
+        // The undo's pair goes from the run's new name back to its old one.
+        entries_.push_back(
+            {k, names_.size(), std::uint32_t(pair.New.size()), std::uint32_t(pair.Old.size())});
+        names_ += pair.New;
+        names_ += pair.Old;
+      }
+      undo.Folders[k].Pairs = std::vector<store::JournalPair>();  // its room goes too
+    }
+    undo.Failed = std::vector<std::size_t>();
+    undos_.push_back({std::move(undo), first, entries_.size()});
+  }
+
+  std::string names_;
+  std::vector<Entry> entries_;
+  std::vector<Undo> undos_;
+};
+
+// The pairs of run `index` that happened and are not back yet, newest first. Made in place from
 // the run read back, so that an undo of a large run holds its pairs once.
-JournalRun Reversed(const Journal& journal, JournalRun run, const std::vector<bool>& stands) {
-  const auto back = TakenBack(journal, run, stands);
+JournalRun Reversed(const Journal& journal, std::size_t index, const std::vector<bool>& stands) {
+  TakenBack back(journal, journal.Heads()[index].Id, stands);
+  JournalRun run = journal.Read(index);
+  back.Match(run);
   const std::size_t n = run.Folders.size();
-  std::size_t index = 0;
+  std::size_t at = 0;
   for (std::size_t f = 0; f < n; ++f) {
     std::vector<store::JournalPair>& pairs = run.Folders[f].Pairs;
     std::size_t kept = 0;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
-      if (!run.Done(index++) || (!back.empty() && back.count({f, pairs[k].Old, pairs[k].New})))
+      if (!run.Done(at++) || back.Has(f, pairs[k].Old, pairs[k].New))
         continue;
       if (kept != k)
         pairs[kept] = std::move(pairs[k]);
@@ -627,7 +693,7 @@ std::optional<UndoSummary> UndoChosen(Journal& journal, std::uint64_t id, int la
     }
     // A run whose files are all back already (another copy took them) makes no record.
     for (; index; index = id == 0 ? ToUndo(j, stands) : std::nullopt) {
-      undo = Reversed(j, j.Read(*index), stands);
+      undo = Reversed(j, *index, stands);
       summary.UndoneRun = j.Heads()[*index].Id;
       if (undo.PairCount() > 0)
         return &undo;

@@ -108,6 +108,60 @@ TEST(JournaledRun, UndoNeverReplacesAndReportsWhatItLeaves) {
   EXPECT_EQ(Names(f.music.Path()), (std::set<std::string>{"b.mp3", "c.mp3"}));
 }
 
+// An undo written by an older version keeps only the folders it renamed in, each by its whole
+// path: the next undo still tries only what that one left.
+TEST(JournaledRun, AfterAnUndoOfOnlyItsFoldersWithRenamesTheNextTakesBackTheRest) {
+  Fixture f;
+  for (const char* sub : {"a", "b"}) {
+    fs::create_directory(f.music.Path() / sub);
+    for (const char* n : {"x", "y"})
+      WriteFile(f.music.Path() / sub / (std::string(n) + ".mp3"),
+                V1File(std::string(1, char(std::toupper(*sub))) + n));
+  }
+  store::Journal journal = store::Journal::Open(f.JournalPath());
+  Lines lines;
+  ASSERT_EQ(RunMusic(f, journal, lines).Renamed, 4u);
+  const store::JournalRun run = journal.Runs().back();
+  store::JournalRun older;
+  older.Kind = store::RunKind::Undo;
+  older.UndoOf = run.Id;
+  for (std::size_t k = run.Folders.size(); k-- > 0;) {
+    if (run.Folders[k].Pairs.empty())
+      continue;
+    store::JournalFolder folder{store::FolderPath(run, k), {}};
+    for (auto p = run.Folders[k].Pairs.rbegin(); p != run.Folders[k].Pairs.rend(); ++p)
+      folder.Pairs.push_back({p->New, p->Old, p->CaseOnly, p->Id});
+    older.Folders.push_back(std::move(folder));
+  }
+  ASSERT_EQ(older.Folders.size(), 2u);
+  ASSERT_LT(older.Folders.size(), run.Folders.size());
+  // It took back every file but b's Bx.mp3.
+  std::vector<std::size_t> failed;
+  std::size_t index = 0;
+  for (const store::JournalFolder& folder : older.Folders) {
+    for (const store::JournalPair& pair : folder.Pairs) {
+      if (pair.Old == "Bx.mp3")
+        failed.push_back(index);
+      else
+        fs::rename(folder.Path + pair.Old, folder.Path + pair.New);
+      ++index;
+    }
+  }
+  ASSERT_EQ(failed.size(), 1u);
+  journal.End(journal.Begin(older), store::RunEnd::Finished, index, failed);
+
+  lines.clear();
+  const UndoSummary u = *UndoLastRun(journal, 1, Collect(lines));
+  EXPECT_EQ(u.UndoneRun, run.Id);
+  EXPECT_EQ(u.Undone, 1u);
+  EXPECT_EQ(u.Failed, 0u);
+  EXPECT_EQ(lines, (Lines{"Undo in directory [" + f.music.Folder() + "b/]",
+                          "Rename is undone [Bx.mp3]->[x.mp3]"}));
+  for (const char* sub : {"a", "b"})
+    EXPECT_EQ(Names(f.music.Path() / sub), (std::set<std::string>{"x.mp3", "y.mp3"}));
+  EXPECT_FALSE(CanUndo(journal));
+}
+
 // A failure raised inside an undo (here by its log) still ends the undo in the journal, with
 // the renames it made, and lets the run be undone further.
 TEST(JournaledRun, AnUndoEndedByAFailureIsRecordedAsEnded) {
