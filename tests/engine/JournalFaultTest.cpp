@@ -358,7 +358,10 @@ TEST(JournalFaults, ADeepChainIsSettledAndUndoneInLittleMemory) {
   ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "the child crashed";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // A sanitizer's shadow memory and the freed blocks it holds back would count here too.
   EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "peak memory in kB";
+#endif
   struct stat st {};
   EXPECT_EQ(::fstatat(chain.Bottom(), "a.mp3", &st, 0), 0);
   EXPECT_EQ(::fstatat(chain.Middle(), "b.mp3", &st, 0), 0);
