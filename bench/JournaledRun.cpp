@@ -194,8 +194,8 @@ double FloorRenamesBack(const store::JournalRun& run) {
     const platform::Descriptor fd(
         ::open(store::FolderPath(run, f).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (auto pair = folder.Pairs.rbegin(); pair != folder.Pairs.rend(); ++pair) {
-      const char* from = pair->New.c_str();
-      const char* to = pair->Old.c_str();
+      const char* from = pair->New.data();  // followed by a NUL
+      const char* to = pair->Old.data();
       if (!plain && ::renameat2(fd.Get(), from, fd.Get(), to, RENAME_NOREPLACE) == 0)
         continue;
       if (!plain && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)

@@ -156,7 +156,7 @@ class TakenBack {
   void Add(JournalRun undo) {
     std::size_t count = 0, bytes = 0;
     for (std::size_t k = 0, index = 0; k < undo.Folders.size(); ++k) {
-      for (const store::JournalPair& pair : undo.Folders[k].Pairs) {
+      for (const store::JournalPairView pair : undo.Folders[k].Pairs) {
         if (undo.Done(index++)) {
           ++count;
           bytes += pair.Old.size() + pair.New.size();
@@ -167,7 +167,7 @@ class TakenBack {
     entries_.reserve(entries_.size() + count);
     const std::size_t first = entries_.size();
     for (std::size_t k = 0, index = 0; k < undo.Folders.size(); ++k) {
-      for (const store::JournalPair& pair : undo.Folders[k].Pairs) {
+      for (const store::JournalPairView pair : undo.Folders[k].Pairs) {
         if (!undo.Done(index++))
           continue;
         // The undo's pair goes from the run's new name back to its old one.
@@ -176,7 +176,7 @@ class TakenBack {
         names_ += pair.New;
         names_ += pair.Old;
       }
-      undo.Folders[k].Pairs = std::vector<store::JournalPair>();  // its room goes too
+      undo.Folders[k].Pairs = store::JournalPairs();  // its room goes too
     }
     undo.Failed = std::vector<std::size_t>();
     undos_.push_back({std::move(undo), first, entries_.size()});
@@ -187,29 +187,33 @@ class TakenBack {
   std::vector<Undo> undos_;
 };
 
-// The pairs of run `index` that happened and are not back yet, newest first. Made in place from
-// the run read back, so that an undo of a large run holds its pairs once.
+// The pairs of run `index` that happened and are not back yet, newest first. Made from the run
+// read back a folder at a time, each folder's old pairs let go once its new ones are made, so
+// that an undo of a large run holds its pairs about once.
 JournalRun Reversed(const Journal& journal, std::size_t index, const std::vector<bool>& stands) {
   TakenBack back(journal, journal.Heads()[index].Id, stands);
   JournalRun run = journal.Read(index);
   back.Match(run);
   const std::size_t n = run.Folders.size();
-  std::size_t at = 0;
-  for (std::size_t f = 0; f < n; ++f) {
-    std::vector<store::JournalPair>& pairs = run.Folders[f].Pairs;
-    std::size_t kept = 0;
-    for (std::size_t k = 0; k < pairs.size(); ++k) {
-      if (!run.Done(at++) || back.Has(f, pairs[k].Old, pairs[k].New))
-        continue;
-      if (kept != k)
-        pairs[kept] = std::move(pairs[k]);
-      std::swap(pairs[kept].Old, pairs[kept].New);
-      ++kept;
+  std::vector<std::size_t> keep;
+  for (std::size_t f = 0, at = 0; f < n; ++f) {
+    store::JournalPairs& pairs = run.Folders[f].Pairs;
+    keep.clear();
+    std::size_t bytes = 0;
+    for (std::size_t k = 0; k < pairs.size(); ++k, ++at) {
+      const store::JournalPairView pair = pairs[k];
+      if (run.Done(at) && !back.Has(f, pair.Old, pair.New)) {
+        keep.push_back(k);
+        bytes += pair.Old.size() + pair.New.size() + 2;
+      }
     }
-    pairs.erase(pairs.begin() + std::ptrdiff_t(kept), pairs.end());
-    std::reverse(pairs.begin(), pairs.end());
-    if (pairs.size() < pairs.capacity() / 2)
-      pairs.shrink_to_fit();
+    store::JournalPairs undone;
+    undone.reserve(keep.size(), bytes);
+    for (std::size_t k = keep.size(); k-- > 0;) {
+      const store::JournalPairView pair = pairs[keep[k]];
+      undone.emplace_back(pair.New, pair.Old, pair.CaseOnly, pair.Id);
+    }
+    pairs = std::move(undone);
   }
   std::reverse(run.Folders.begin(), run.Folders.end());
   for (store::JournalFolder& folder : run.Folders) {
@@ -223,8 +227,9 @@ JournalRun Reversed(const Journal& journal, std::size_t index, const std::vector
   return undo;
 }
 
-bool Exists(int dirFd, const std::string& name, struct stat& st) {
-  return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+// `name` is followed by a NUL: a std::string's, or a name of the journal's pairs.
+bool Exists(int dirFd, std::string_view name, struct stat& st) {
+  return ::fstatat(dirFd, name.data(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Whether the file under `name` is the one the run renamed: the same inode on the same
@@ -237,11 +242,20 @@ bool IsTheFile(const struct stat& st, const store::FileIdentity& id, bool trust)
          std::uint64_t(st.st_ino) == id.Inode;
 }
 
+// Names looked up by a view, with no copy.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>()(name);
+  }
+};
+using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
+
 // The names the folder lists, by exact bytes (a file system that ignores case finds a file
 // under any case of its name), and those of its files under a temporary name.
 struct Listing {
-  std::unordered_set<std::string> Names;
-  std::unordered_set<std::string> Leftovers;  // own names of files under a temporary name
+  NameSet Names;
+  NameSet Leftovers;  // own names of files under a temporary name
 };
 
 Listing List(int dirFd) {
@@ -283,7 +297,8 @@ std::size_t PutBackLeftovers(int dirFd) {
 }
 
 // Whether the rename of `pair` had happened when the program stopped.
-bool FoundRenamed(int dirFd, const Listing& listing, const store::JournalPair& pair, bool trust) {
+bool FoundRenamed(int dirFd, const Listing& listing, const store::JournalPairView& pair,
+                  bool trust) {
   struct stat at {
   }, before{};
   if (!Exists(dirFd, pair.New, at) || !IsTheFile(at, pair.Id, trust))
@@ -299,7 +314,7 @@ bool FoundRenamed(int dirFd, const Listing& listing, const store::JournalPair& p
 // empty file. A stop between the two leaves that empty file, made during the run, while the
 // file itself is still under its old or a temporary name. Only the pair in progress in its
 // folder can have one: any other empty file is the user's and stays.
-void RemoveReservation(int dirFd, const Listing& listing, const store::JournalPair& pair,
+void RemoveReservation(int dirFd, const Listing& listing, const store::JournalPairView& pair,
                        std::int64_t started, bool trust) {
   struct stat at {
   }, before{};
@@ -314,7 +329,7 @@ void RemoveReservation(int dirFd, const Listing& listing, const store::JournalPa
       std::uint64_t(at.st_ino) == pair.Id.Inode)
     return;  // the renamed file itself, emptied by its owner
   if (leftover || atOld)
-    ::unlinkat(dirFd, pair.New.c_str(), 0);
+    ::unlinkat(dirFd, pair.New.data(), 0);
 }
 
 // Settles one folder of a run; false when the folder cannot be reached (not there, or none
@@ -331,7 +346,7 @@ bool SettleFolder(int fd, const store::JournalFolder& folder, std::int64_t start
   bool any = folder.Pairs.empty();
   std::size_t next = 0;  // the pair in progress in this folder: after the last one renamed
   for (std::size_t k = 0; k < folder.Pairs.size(); ++k) {
-    const store::JournalPair& pair = folder.Pairs[k];
+    const store::JournalPairView pair = folder.Pairs[k];
     if (found(k))
       next = k + 1;
     any = any || listing.Names.count(pair.Old) || listing.Names.count(pair.New) ||
@@ -341,7 +356,7 @@ bool SettleFolder(int fd, const store::JournalFolder& folder, std::int64_t start
     return false;
   // A reservation beside a file under a temporary name first: on a file system that ignores
   // case, the reserved new name also answers for the old one, and the file cannot go back.
-  for (const store::JournalPair& pair : folder.Pairs) {
+  for (const store::JournalPairView pair : folder.Pairs) {
     if (listing.Leftovers.count(pair.Old))
       RemoveReservation(fd, listing, pair, started, trust);
   }
@@ -455,14 +470,14 @@ namespace {
 
 // Only the file the run renamed goes back: another one under its name stays. Safe on any
 // thread.
-platform::RenameResult TakeBackPair(int fd, const store::JournalPair& pair, bool trust,
+platform::RenameResult TakeBackPair(int fd, const store::JournalPairView& pair, bool trust,
                                     const RunControl& control, platform::DeviceRenames* device) {
   struct stat st {};
   if (fd < 0 || !Exists(fd, pair.Old, st) || !IsTheFile(st, pair.Id, trust))
     return {ENOENT, {}, {}};
   return platform::RenameInFolderAt(
-      fd, pair.Old, pair.New, control.Renames ? *control.Renames : platform::SystemRenameCalls(),
-      device);
+      fd, std::string(pair.Old), std::string(pair.New),
+      control.Renames ? *control.Renames : platform::SystemRenameCalls(), device);
 }
 
 // Deeper than this, or with a folder listed before its parent (a journal of an older
@@ -621,7 +636,7 @@ class TakeBack final : public RenameSteps {
   }
 
   void Finished(std::size_t f, std::size_t k, platform::RenameResult moved) override {
-    const store::JournalPair& pair = undo_.Folders[f].Pairs[k];
+    const store::JournalPairView pair = undo_.Folders[f].Pairs[k];
     const bool back = static_cast<bool>(moved);
     if (!back)
       failed_.push_back(index_);
@@ -637,7 +652,7 @@ class TakeBack final : public RenameSteps {
       line += " " + text + " [" + platform::Utf8ToCp1251(moved.LeftAs) + "]";
       leftAs = " " + ScreenOfText(text) + " [" + ScreenOfName(moved.LeftAs) + "]";
       leftOver_.push_back(
-          {store::FolderPath(undo_, f), pair.Old, std::move(moved.LeftAs), pair.Id});
+          {store::FolderPath(undo_, f), std::string(pair.Old), std::move(moved.LeftAs), pair.Id});
     }
     SendLogLine(log_, std::move(line), [&] {
       return ScreenOfText(what) + " [" + ScreenOfName(pair.Old) + arrow + ScreenOfName(pair.New) +

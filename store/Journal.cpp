@@ -165,11 +165,7 @@ std::size_t JournalWriter::Folder(std::size_t parent, std::string_view name) {
 
 void JournalWriter::Pair(std::string_view from, std::string_view to, bool caseOnly,
                          FileIdentity id) {
-  scratch_.Old.assign(from);
-  scratch_.New.assign(to);
-  scratch_.CaseOnly = caseOnly;
-  scratch_.Id = id;
-  format::AppendPair(text_, record_, scratch_);
+  format::AppendPair(text_, record_, {from, to, caseOnly, id});
   ++pairs_;
   Spill(false);
 }
@@ -527,7 +523,7 @@ void RecordsOf(const JournalRun& run, JournalWriter& writer) {
       writer.Folder(folder.Path);
     else
       writer.Folder(folder.Parent, folder.Path);
-    for (const JournalPair& pair : folder.Pairs)
+    for (const JournalPairView pair : folder.Pairs)
       writer.Pair(pair.Old, pair.New, pair.CaseOnly, pair.Id);
   }
 }

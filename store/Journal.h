@@ -12,45 +12,24 @@
 
 #include "platform/IoError.h"
 #include "store/JournalLock.h"
+#include "store/JournalPairs.h"
 
 namespace corvane::store {
 
 // How many runs the journal keeps; the oldest goes first.
 inline constexpr std::size_t kJournalRuns = 20;
 
-// A file's device and inode as the run found it; zero when it is not known (a journal of
-// the first format, or a file the plan did not open).
-struct FileIdentity {
-  std::uint64_t Device = 0;
-  std::uint64_t Inode = 0;
-  bool Known() const { return Inode != 0; }
-  bool operator==(const FileIdentity&) const = default;
-};
-
-// One rename of a run: names inside the folder, exact disk bytes.
-struct JournalPair {
-  JournalPair() = default;
-  JournalPair(std::string old, std::string to, bool caseOnly = false, FileIdentity id = {})
-      : Old(std::move(old)), New(std::move(to)), CaseOnly(caseOnly), Id(id) {}
-  std::string Old;
-  std::string New;
-  // A case-only change on a file system that ignores case moves the file through the
-  // temporary name "." + Old + ".corvane-move-<pid>-<n>" first; recorded so a reader knows.
-  bool CaseOnly = false;
-  FileIdentity Id;
-};
-
 inline constexpr std::size_t kNoFolder = static_cast<std::size_t>(-1);
 
 struct JournalFolder {
   JournalFolder() = default;
-  JournalFolder(std::string path, std::vector<JournalPair> pairs, std::size_t parent = kNoFolder)
+  JournalFolder(std::string path, JournalPairs pairs, std::size_t parent = kNoFolder)
       : Path(std::move(path)), Pairs(std::move(pairs)), Parent(parent) {}
   // With no Parent: the whole path, disk bytes, absolute, ending in '/'. Else the folder's
   // own name inside folder Parent of the run, so that a deep tree is not kept as a whole
   // path per level.
   std::string Path;
-  std::vector<JournalPair> Pairs;
+  JournalPairs Pairs;
   std::size_t Parent = kNoFolder;
 };
 
@@ -108,7 +87,6 @@ class JournalWriter {
   std::uint64_t undoOf_;
   std::string text_;
   std::string record_;  // the record in hand, its room reused
-  JournalPair scratch_;
   std::size_t pairs_ = 0, folders_ = 0;
   std::function<void(std::string_view)> spill_;  // takes each piece while Begin writes
 };

@@ -227,7 +227,7 @@ void AppendFolder(std::string& out, std::string& scratch, std::size_t parent,
   AppendLine(out, scratch);
 }
 
-void AppendPair(std::string& out, std::string& scratch, const JournalPair& pair) {
+void AppendPair(std::string& out, std::string& scratch, const JournalPairView& pair) {
   scratch.assign("P ");
   AppendEncoded(scratch, pair.Old);
   scratch += ' ';
@@ -248,7 +248,7 @@ std::string RunLines(const JournalRun& run) {
   std::string out = RunHead(run, run.PairCount()), scratch;
   for (const JournalFolder& folder : run.Folders) {
     AppendFolder(out, scratch, folder.Parent, folder.Path);
-    for (const JournalPair& pair : folder.Pairs)
+    for (const JournalPairView pair : folder.Pairs)
       AppendPair(out, scratch, pair);
   }
   return out;
@@ -305,7 +305,7 @@ void Reader::Drop() {
 // it twice for a moment.
 void Reader::FitLastFolder() {
   if (keepFolders_ && !runs_.back().Folders.empty()) {
-    std::vector<JournalPair>& pairs = runs_.back().Folders.back().Pairs;
+    JournalPairs& pairs = runs_.back().Folders.back().Pairs;
     if (pairs.capacity() <= 16384)
       pairs.shrink_to_fit();
   }
@@ -416,8 +416,7 @@ bool Reader::Pair(const std::vector<std::string_view>& f) {
     return false;
   ++pairs_;
   if (keepFolders_)
-    runs_.back().Folders.back().Pairs.push_back(
-        {std::move(*from), std::move(*to), f.size() == fixed + 1, id});
+    runs_.back().Folders.back().Pairs.emplace_back(*from, *to, f.size() == fixed + 1, id);
   return true;
 }
 

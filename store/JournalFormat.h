@@ -39,7 +39,7 @@ void AppendLine(std::string& out, std::string_view record);
 // The D and P lines, appended to `out`; `scratch` is room for the record, reused line by line.
 void AppendFolder(std::string& out, std::string& scratch, std::size_t parent,
                   std::string_view pathOrName);
-void AppendPair(std::string& out, std::string& scratch, const JournalPair& pair);
+void AppendPair(std::string& out, std::string& scratch, const JournalPairView& pair);
 std::string HeaderLine();
 std::string RunLines(const JournalRun& run);                    // R, D and P lines
 std::string RunHead(const JournalRun& run, std::size_t pairs);  // the R line

@@ -74,7 +74,7 @@ JournalShape ShapeOf(const store::JournalRun& run, const std::string& root) {
   for (std::size_t f = 0; f < run.Folders.size(); ++f) {
     auto& [path, pairs] = shape.Folders.emplace_back(store::FolderPath(run, f).substr(root.size()),
                                                      decltype(shape.Folders[0].second){});
-    for (const store::JournalPair& pair : run.Folders[f].Pairs)
+    for (const store::JournalPairView pair : run.Folders[f].Pairs)
       pairs.emplace_back(pair.Old, pair.New);
   }
   return shape;
@@ -301,7 +301,7 @@ UndoOutcome UndoCopy(std::size_t threads, const std::function<void(RunControl&)>
     const store::JournalRun run = journal.Runs().at(0);
     for (std::size_t f = 0, i = 0; f < run.Folders.size(); ++f) {
       const std::string dir = store::FolderPath(run, f);
-      for (const store::JournalPair& pair : run.Folders[f].Pairs) {
+      for (const store::JournalPair& pair : run.Folders[f].Pairs.ToVector()) {
         switch (i++ % 37) {
           case 5:
             fs::remove(dir + pair.New);

@@ -130,7 +130,7 @@ TEST(JournaledRun, AfterAnUndoOfOnlyItsFoldersWithRenamesTheNextTakesBackTheRest
       continue;
     store::JournalFolder folder{store::FolderPath(run, k), {}};
     for (auto p = run.Folders[k].Pairs.rbegin(); p != run.Folders[k].Pairs.rend(); ++p)
-      folder.Pairs.push_back({p->New, p->Old, p->CaseOnly, p->Id});
+      folder.Pairs.emplace_back(p->New, p->Old, p->CaseOnly, p->Id);
     older.Folders.push_back(std::move(folder));
   }
   ASSERT_EQ(older.Folders.size(), 2u);
@@ -139,7 +139,7 @@ TEST(JournaledRun, AfterAnUndoOfOnlyItsFoldersWithRenamesTheNextTakesBackTheRest
   std::vector<std::size_t> failed;
   std::size_t index = 0;
   for (const store::JournalFolder& folder : older.Folders) {
-    for (const store::JournalPair& pair : folder.Pairs) {
+    for (const store::JournalPair& pair : folder.Pairs.ToVector()) {
       if (pair.Old == "Bx.mp3")
         failed.push_back(index);
       else

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const JournalFolder& folder = run.Folders[f];
       Check(folder.Parent == kNoFolder ? folder.Path.starts_with('/')
                                        : journal_format::IsPlainName(folder.Path));
-      for (const JournalPair& pair : folder.Pairs)
+      for (const JournalPairView pair : folder.Pairs)
         Check(journal_format::IsPlainName(pair.Old) && journal_format::IsPlainName(pair.New));
       const std::string path = FolderPath(run, f);  // ends: the folders form a tree
       Check(path.starts_with('/') && path.ends_with('/'));

@@ -271,7 +271,7 @@ void Feed(const JournalRun& run, JournalWriter& writer,
       else
         writer.Folder(folder.Parent, folder.Path);
     });
-    for (const JournalPair& pair : folder.Pairs) {
+    for (const JournalPairView pair : folder.Pairs) {
       if (before)
         before(n);
       step([&] { writer.Pair(pair.Old, pair.New, pair.CaseOnly, pair.Id); });
