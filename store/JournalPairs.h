@@ -119,7 +119,9 @@ class JournalPairs {
   std::reverse_iterator<Iterator> rbegin() const { return std::reverse_iterator(end()); }
   std::reverse_iterator<Iterator> rend() const { return std::reverse_iterator(begin()); }
 
-  void push_back(const JournalPair& pair) { emplace_back(pair.Old, pair.New, pair.CaseOnly, pair.Id); }
+  void push_back(const JournalPair& pair) {
+    emplace_back(pair.Old, pair.New, pair.CaseOnly, pair.Id);
+  }
   void emplace_back(const JournalPairView& pair) {
     emplace_back(pair.Old, pair.New, pair.CaseOnly, pair.Id);
   }

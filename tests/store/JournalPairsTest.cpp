@@ -56,8 +56,7 @@ TEST(JournalPairs, KeepEveryPairAsItWasGivenHoweverItIsBuilt) {
       {"emplaced", emplaced},
       {"reserved first", reserved},
       {"from a vector", JournalPairs(want)},
-      {"from a list",
-       {want[0], want[1], want[2], want[3], want[4]}},
+      {"from a list", {want[0], want[1], want[2], want[3], want[4]}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.label);
