@@ -22,6 +22,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -53,6 +55,27 @@ struct Shape {
 
 double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// This program again with `args`, in a fresh process so that its peak memory is the figure's
+// alone; what it used, once it has ended well.
+rusage RunChild(std::initializer_list<const char*> args, const char* failure) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::vector<const char*> argv{self.c_str()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execv(self.c_str(), const_cast<char* const*>(argv.data()));
+    std::_Exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    throw std::runtime_error(failure);
+  return usage;
 }
 
 std::string Folder(const fs::path& root) {
@@ -254,19 +277,8 @@ void MemoryAndJournal(const fs::path& scratch) {
   const std::string journalPath = JournalPath();
   fs::remove(journalPath);
   WriteCorpus(root, 100'000, 100);
-  std::fflush(nullptr);
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const char* argv[] = {self.c_str(), kChildFlag, root.c_str(), journalPath.c_str(), nullptr};
-    ::execv(self.c_str(), const_cast<char* const*>(argv));
-    std::_Exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0)
-    throw std::runtime_error("the journaled child run failed");
+  const rusage usage =
+      RunChild({kChildFlag, root.c_str(), journalPath.c_str()}, "the journaled child run failed");
   CheckAllRenamed(root, "the journaled child run");
   const double mb = usage.ru_maxrss * 1024.0 / 1e6;
   const double journalMb = fs::file_size(journalPath) / 1e6;
@@ -368,25 +380,13 @@ void WriteAbsentRun(const std::string& journalPath, const fs::path& root, int pa
 
 // The last run's undo in a fresh process, its log dropped: its peak memory (max RSS).
 void UndoMemory(const fs::path& scratch, const fs::path& journals) {
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
   for (const int pairs : {100'000, 1'000'000}) {
     const std::string journalPath = (journals / "undo-memory.journal").string();
     fs::remove(journalPath);
     WriteAbsentRun(journalPath, scratch / "absent", pairs);
     const double journalMb = fs::file_size(journalPath) / 1e6;
-    std::fflush(nullptr);
     const auto start = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const char* argv[] = {self.c_str(), kUndoChildFlag, journalPath.c_str(), nullptr};
-      ::execv(self.c_str(), const_cast<char* const*>(argv));
-      std::_Exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-      throw std::runtime_error("the undo child failed");
+    const rusage usage = RunChild({kUndoChildFlag, journalPath.c_str()}, "the undo child failed");
     std::printf(
         "\nundo of %d renames (folders of 100, all absent): peak memory (max RSS) %.1f MB, "
         "%.2f s; journal %.1f MB\n",
