@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <thread>
