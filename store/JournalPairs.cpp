@@ -4,23 +4,27 @@
 #include <stdexcept>
 
 namespace corvane::store {
+namespace {
 
-JournalPairs::JournalPairs(std::initializer_list<JournalPair> pairs) {
+// The pairs given, their names' room taken once.
+template <class Pairs>
+void Fill(JournalPairs& list, const Pairs& pairs) {
   std::size_t bytes = 0;
   for (const JournalPair& pair : pairs)
     bytes += pair.Old.size() + pair.New.size() + 2;
-  reserve(pairs.size(), bytes);
+  list.reserve(pairs.size(), bytes);
   for (const JournalPair& pair : pairs)
-    push_back(pair);
+    list.push_back(pair);
+}
+
+}  // namespace
+
+JournalPairs::JournalPairs(std::initializer_list<JournalPair> pairs) {
+  Fill(*this, pairs);
 }
 
 JournalPairs::JournalPairs(const std::vector<JournalPair>& pairs) {
-  std::size_t bytes = 0;
-  for (const JournalPair& pair : pairs)
-    bytes += pair.Old.size() + pair.New.size() + 2;
-  reserve(pairs.size(), bytes);
-  for (const JournalPair& pair : pairs)
-    push_back(pair);
+  Fill(*this, pairs);
 }
 
 JournalPairView JournalPairs::at(std::size_t k) const {
