@@ -1,8 +1,11 @@
 #pragma once
 
-// What the whole-run benchmarks share: the options every timed run uses, and the median they
-// report.
+// What the benchmarks share: the options every timed run uses, the median they report, and
+// the heap they look at.
+#include <malloc.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "engine/NamingOptions.h"
@@ -24,6 +27,12 @@ inline double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The bytes the heap holds now: every thread's arena and the large blocks together.
+inline std::size_t HeapInUse() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
 }
 
 }  // namespace corvane::bench

@@ -5,7 +5,6 @@
 // --keep leaves the corpus for another call with the same count. --run then runs the plan,
 // its log kept in memory, once keeping the plan and once handing it over (each on a fresh
 // corpus), with the heap's peak during the run sampled every millisecond.
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,16 +23,12 @@
 #include "bench/Figures.h"
 #include "engine/RunExecute.h"
 #include "engine/RunPlan.h"
+#include "platform/FreedMemory.h"
 
 namespace fs = std::filesystem;
 using namespace corvane;
 
 namespace {
-
-std::size_t HeapInUse() {
-  const struct mallinfo2 info = ::mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
 
 // The heap's peak above `base` while `work` runs.
 template <class Work>
@@ -42,24 +37,24 @@ std::size_t PeakDuring(std::size_t base, Work&& work) {
   std::size_t peak = 0;
   std::thread sampler([&] {
     while (!done.load()) {
-      peak = std::max(peak, HeapInUse());
+      peak = std::max(peak, bench::HeapInUse());
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
   work();
   done = true;
   sampler.join();
-  return std::max(peak, HeapInUse()) - base;
+  return std::max(peak, bench::HeapInUse()) - base;
 }
 
 void RunFigure(const fs::path& dir, int files, bool handOver) {
   const fs::path root = dir / ("plan_run_" + std::to_string(files));
   fs::remove_all(root);
   bench::WriteCorpus(root, files, 100);
-  ::malloc_trim(0);
-  const std::size_t before = HeapInUse();
+  platform::ReturnFreedMemory();
+  const std::size_t before = bench::HeapInUse();
   RunPlan plan = PlanRun(root.string() + "/", true, nullptr, bench::BenchOptions());
-  const std::size_t planned = HeapInUse() - before;
+  const std::size_t planned = bench::HeapInUse() - before;
   std::vector<std::string> lines;  // the log, kept as a window keeps it
   std::size_t logBytes = 0;
   const LogSink log = [&](const std::string& line) {
@@ -111,13 +106,13 @@ int main(int argc, char** argv) {
     const fs::path root = dir / ("plan_heap_" + std::to_string(files));
     if (!fs::exists(root))
       bench::WriteCorpus(root, files, 100);
-    ::malloc_trim(0);
-    const std::size_t before = HeapInUse();
+    platform::ReturnFreedMemory();
+    const std::size_t before = bench::HeapInUse();
     const auto start = std::chrono::steady_clock::now();
     RunPlan plan = PlanRun(root.string() + "/", true, nullptr, bench::BenchOptions());
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::size_t after = HeapInUse();
+    const std::size_t after = bench::HeapInUse();
     std::printf("  %d files in %zu folders: planned in %.2f s, heap %.1f MB, %.1f bytes a file\n",
                 files, plan.Folders.size(), seconds, double(after - before) / 1e6,
                 double(after - before) / double(plan.FileCount ? plan.FileCount : 1));

@@ -8,7 +8,6 @@
 //   corvane_window_run_bench [--rounds N] [--dir FOLDER]
 //                            [--only run|preview|table|abort|scan|scroll|million|planned]
 //                            [--files N]
-#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QAbstractSlider>
@@ -123,10 +122,8 @@ struct WindowRunTimes {
   double PeakHeapMb = 0;  // the most the heap held, looked at every 50 ms
 };
 
-// What the heap holds now, every thread's arena and the large blocks together.
 double HeapMb() {
-  const struct mallinfo2 info = ::mallinfo2();
-  return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
+  return static_cast<double>(bench::HeapInUse()) / 1e6;
 }
 
 // The process's resident size now.
